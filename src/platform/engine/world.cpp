@@ -1,0 +1,707 @@
+#include "platform/engine/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine/log.h"
+#include "platform/engine/scene_loader.h"
+#include "platform/engine/transform.h"
+
+namespace arena {
+
+namespace {
+// The world whose frame runs on this thread: an accessor, not game state.
+thread_local World* g_currentWorld = nullptr;
+}  // namespace
+
+struct World::RoutineEntry {
+    uint64_t id = 0;
+    Component* owner = nullptr;
+    std::coroutine_handle<Routine::promise_type> top;
+    std::coroutine_handle<> resumePoint;
+    RoutineWait wait;
+    long waitFrame = 0;
+    bool waitSetInEndOfFrame = false;
+    bool running = false;
+    bool finished = false;
+
+    void Finish() {
+        if (top) top.destroy();
+        top = {};
+        finished = true;
+    }
+};
+
+struct World::PendingLoad {
+    std::string sceneName;
+    std::shared_ptr<SceneLoadOperation> operation;
+    int framesLeft = 0;
+};
+
+// ---- current world -----------------------------------------------------------------------------
+
+World& World::Current() {
+    if (!g_currentWorld) {
+        std::fprintf(stderr,
+                     "fatal: no current World (call from a frame or inside World::Scope)\n");
+        std::abort();
+    }
+    return *g_currentWorld;
+}
+
+World* World::CurrentOrNull() {
+    return g_currentWorld;
+}
+
+World::Scope::Scope(World& world) : previous_(g_currentWorld) {
+    g_currentWorld = &world;
+}
+World::Scope::~Scope() {
+    g_currentWorld = previous_;
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
+    assets_ = std::make_unique<AssetDatabase>(options_.contentDir, components_);
+}
+
+World::~World() {
+    Scope scope(*this);
+    for (auto& o : objects_) {
+        if (o && !o->transform().parent()) Destroy(o.get());
+    }
+    FlushDestroys();
+    for (auto& e : routines_)
+        e->Finish();
+    routines_.clear();
+    objects_.clear();
+    systems_.clear();
+    globals_.clear();
+}
+
+size_t World::objectCount() const {
+    return static_cast<size_t>(
+        std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o != nullptr; }));
+}
+
+std::vector<GameObject*> World::AllObjects() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_) {
+        if (o) out.push_back(o.get());
+    }
+    return out;
+}
+
+// ---- objects -----------------------------------------------------------------------------------
+
+GameObject& World::CreateGameObject(std::string name, Transform* parent) {
+    auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    GameObject& o = *object;
+    o.objectIndex_ = objects_.size();
+    objects_.push_back(std::move(object));
+    auto transform = std::make_unique<Transform>();
+    o.transform_ = transform.get();
+    transform->gameObject_ = &o;
+    transform->typeName_ = "Transform";
+    transform->awoken_ = true;
+    transform->started_ = true;
+    o.components_.push_back(std::move(transform));
+    if (parent) o.transform_->SetParent(parent, false);
+    return o;
+}
+
+void World::Register(Component& c) {
+    if (dynamic_cast<Transform*>(&c)) return;
+    c.dispatchIndex_ = dispatch_.size();
+    dispatch_.push_back(&c);
+}
+
+void World::RunAwake(GameObject& object) {
+    // Index loop: Awake may add components to the same object.
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.destroyed_ || !object.activeInHierarchy()) continue;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.Awake();
+            if (!c.started_) pendingStart_.emplace_back(&c);
+        }
+        RunEnable(c);
+    }
+}
+
+void World::RunEnable(Component& c) {
+    if (!c.awoken_ || c.enabledCalled_ || c.destroyed_ || !c.IsEnabled()) return;
+    if (!c.gameObject().activeInHierarchy()) return;
+    c.enabledCalled_ = true;
+    c.OnEnable();
+}
+
+void World::RunDisable(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    c.OnDisable();
+}
+
+void World::ActivateNew(const std::vector<GameObject*>& roots) {
+    // Depth-first over the new trees: each active object's components wake and enable.
+    std::vector<Ref<GameObject>> order;
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        order.emplace_back(o);
+        auto& children = o->transform().children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+    for (auto& ref : order) {
+        if (ref && !ref->destroyPending_ && ref->activeInHierarchy()) RunAwake(*ref);
+    }
+}
+
+GameObject* World::Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
+                               Transform* parent) {
+    Scope scope(*this);
+    GameObject* root = BuildTemplateInstance(templateName, parent);
+    if (!root) return nullptr;
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+    ActivateNew({root});
+    return root;
+}
+
+GameObject* World::BuildTemplateInstance(std::string_view templateName, Transform* parent) {
+    if (!IsSafeContentName(templateName)) {
+        Debug::LogError("Refused template name \"" + std::string(templateName) +
+                        "\": not a plain name");
+        return nullptr;
+    }
+    SceneLoader loader(*this);
+    try {
+        return loader.BuildTemplate(templateName, parent);
+    } catch (const LoadError& e) {
+        Debug::LogError(e.what());
+        return nullptr;
+    }
+}
+
+void World::Destroy(GameObject* object) {
+    if (!object || object->destroyPending_ || !object->IsAlive()) return;
+    // Marks the subtree so IsDestroying reads true at once.
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->destroyPending_ = true;
+        for (Transform* c : o->transform().children())
+            stack.push_back(&c->gameObject());
+    }
+    objectsToDestroy_.emplace_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || component->destroyPending_ || !component->IsAlive()) return;
+    if (dynamic_cast<Transform*>(component)) {
+        Debug::LogError("A Transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    component->destroyPending_ = true;
+    componentsToDestroy_.emplace_back(component);
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    Transform* root = object.transform().root();
+    root->gameObject().persistent_ = true;
+}
+
+bool World::IsPersistent(const GameObject& object) const {
+    const Transform* t = &object.transform();
+    while (t->parent())
+        t = t->parent();
+    return t->gameObject().persistent_;
+}
+
+GameObject* World::Find(std::string_view name) const {
+    for (auto& o : objects_) {
+        if (o && !o->destroyPending_ && o->name() == name && o->activeInHierarchy()) return o.get();
+    }
+    return nullptr;
+}
+
+void World::FlushDestroys() {
+    // Hooks may destroy more; keep going until nothing is queued.
+    while (!objectsToDestroy_.empty() || !componentsToDestroy_.empty()) {
+        auto components = std::move(componentsToDestroy_);
+        componentsToDestroy_.clear();
+        for (auto& c : components) {
+            if (c) DestroyComponentNow(*c);
+        }
+        auto objects = std::move(objectsToDestroy_);
+        objectsToDestroy_.clear();
+        for (auto& o : objects) {
+            if (o) DestroyNow(*o);
+        }
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    RunDisable(c);
+    StopRoutinesOf(c);
+    if (c.awoken_) c.OnDestroy();
+    c.destroyed_ = true;
+    if (c.dispatchIndex_ < dispatch_.size() && dispatch_[c.dispatchIndex_] == &c) {
+        dispatch_[c.dispatchIndex_] = nullptr;
+        dispatchDirty_ = true;
+    }
+    auto& list = c.gameObject().components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+    if (it != list.end()) list.erase(it);  // frees c
+}
+
+void World::DestroyNow(GameObject& object) {
+    if (!object.IsAlive()) return;
+    object.destroyPending_ = true;
+    bool active = object.activeInHierarchy();
+    auto& comps = object.components_;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (active) RunDisable(*comps[i]);
+        StopRoutinesOf(*comps[i]);
+    }
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component& c = *comps[i];
+        if (c.awoken_ && !c.destroyed_ && !dynamic_cast<Transform*>(&c)) c.OnDestroy();
+    }
+    auto children = object.transform().children();
+    for (Transform* child : children)
+        DestroyNow(child->gameObject());
+    object.transform().DetachFromParent();
+    for (auto& c : comps) {
+        c->destroyed_ = true;
+        if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c.get()) {
+            dispatch_[c->dispatchIndex_] = nullptr;
+            dispatchDirty_ = true;
+        }
+    }
+    size_t index = object.objectIndex_;
+    if (index < objects_.size() && objects_[index].get() == &object) {
+        objects_[index].reset();  // frees the object and its components
+        objectsDirty_ = true;
+    }
+}
+
+void World::CompactDispatch() {
+    if (!dispatchDirty_) return;
+    size_t out = 0;
+    for (Component* c : dispatch_) {
+        if (!c) continue;
+        c->dispatchIndex_ = out;
+        dispatch_[out++] = c;
+    }
+    dispatch_.resize(out);
+    dispatchDirty_ = false;
+}
+
+void World::CompactObjects() {
+    if (!objectsDirty_) return;
+    size_t out = 0;
+    for (auto& o : objects_) {
+        if (!o) continue;
+        o->objectIndex_ = out;
+        objects_[out++] = std::move(o);
+    }
+    objects_.resize(out);
+    objectsDirty_ = false;
+}
+
+// ---- frame -------------------------------------------------------------------------------------
+
+void World::RunStarts() {
+    // Index loop: a Start may create objects whose Start also runs now.
+    std::vector<Ref<Component>> waiting;
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Ref<Component> ref = pendingStart_[i];
+        Component* c = ref.get();
+        if (!c || c->destroyed_ || c->started_) continue;
+        if (!c->isActiveAndEnabled()) {
+            waiting.push_back(ref);
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+    pendingStart_ = std::move(waiting);
+}
+
+template <class Hook>
+void World::Dispatch(Hook hook) {
+    // Components added during the pass wait for the next frame.
+    size_t count = dispatch_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = dispatch_[i];
+        if (!c || !c->started_ || c->destroyed_ || !c->IsEnabled() ||
+            !c->gameObject_->activeInHierarchy())
+            continue;
+        hook(*c);
+    }
+}
+
+void World::Step(float realDeltaSeconds) {
+    Scope scope(*this);
+    float real = std::max(0.0f, realDeltaSeconds);
+    time_.unscaledDeltaTime = real;
+    time_.unscaledTime += real;
+    time_.realtimeSinceStartup += real;
+    float scaled = std::min(real, time_.maximumDeltaTime) * time_.timeScale;
+    time_.deltaTime = scaled;
+    time_.time += scaled;
+    time_.frameCount++;
+
+    for (auto& s : systems_)
+        s->BeginFrame(*this);
+    for (auto& s : systems_)
+        s->ReceiveNetwork(*this);
+
+    RunStarts();
+    fixedAccumulator_ += scaled;
+    int steps = 0;
+    const float fixedDt = time_.fixedDeltaTime;
+    while (fixedDt > 0 && fixedAccumulator_ + 1e-7 >= fixedDt &&
+           steps < time_.maxFixedStepsPerFrame) {
+        time_.inFixedStep = true;
+        time_.deltaTime = fixedDt;
+        time_.fixedTime += fixedDt;
+        Dispatch([](Component& c) { c.FixedUpdate(); });
+        for (auto& s : systems_)
+            s->FixedStep(*this, fixedDt);
+        time_.inFixedStep = false;
+        time_.deltaTime = scaled;
+        fixedAccumulator_ -= fixedDt;
+        ++steps;
+    }
+    if (steps == time_.maxFixedStepsPerFrame)
+        fixedAccumulator_ = std::min<double>(fixedAccumulator_, fixedDt);
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+    RunStarts();
+    Dispatch([](Component& c) { c.Update(); });
+    ResumeRoutines(false);
+    Dispatch([](Component& c) { c.LateUpdate(); });
+    for (auto& s : systems_)
+        s->Render(*this);
+    ResumeRoutines(true);
+    FlushDestroys();
+
+    if (pendingLoad_) {
+        if (pendingLoad_->framesLeft > 0) {
+            --pendingLoad_->framesLeft;
+            pendingLoad_->operation->progress = 0.9f;
+        } else {
+            auto load = std::move(pendingLoad_);
+            bool ok = PerformSceneLoad(load->sceneName);
+            load->operation->failed = !ok;
+            load->operation->progress = 1;
+            load->operation->isDone = true;
+        }
+    }
+
+    for (auto& s : systems_)
+        s->SendNetwork(*this);
+    CompactRoutines();
+    CompactDispatch();
+    CompactObjects();
+}
+
+bool World::StepUntil(const std::function<bool()>& condition, float frameSeconds, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        {
+            Scope scope(*this);
+            if (condition()) return true;
+        }
+        Step(frameSeconds);
+    }
+    Scope scope(*this);
+    return condition();
+}
+
+// ---- scenes ------------------------------------------------------------------------------------
+
+bool World::CheckSceneName(std::string_view name) const {
+    if (!IsSafeContentName(name)) {
+        Debug::LogError("Refused scene name \"" + std::string(name) + "\": not a plain name");
+        return false;
+    }
+    if (!assets_->HasScene(name)) {
+        Debug::LogError("No scene named \"" + std::string(name) + "\" in " +
+                        assets_->root().string());
+        return false;
+    }
+    return true;
+}
+
+bool World::LoadScene(std::string_view sceneName) {
+    if (!CheckSceneName(sceneName)) return false;
+    if (pendingLoad_) {
+        pendingLoad_->operation->failed = true;
+        pendingLoad_->operation->isDone = true;
+    }
+    pendingLoad_ = std::make_unique<PendingLoad>();
+    pendingLoad_->sceneName = std::string(sceneName);
+    pendingLoad_->operation = std::make_shared<SceneLoadOperation>();
+    pendingLoad_->operation->sceneName = pendingLoad_->sceneName;
+    pendingLoad_->framesLeft = 0;
+    return true;
+}
+
+std::shared_ptr<SceneLoadOperation> World::LoadSceneAsync(std::string_view sceneName) {
+    if (!LoadScene(sceneName)) {
+        auto op = std::make_shared<SceneLoadOperation>();
+        op->sceneName = std::string(sceneName);
+        op->failed = true;
+        op->isDone = true;
+        return op;
+    }
+    pendingLoad_->framesLeft = 1;
+    return pendingLoad_->operation;
+}
+
+bool World::LoadSceneNow(std::string_view sceneName) {
+    Scope scope(*this);
+    if (!CheckSceneName(sceneName)) return false;
+    return PerformSceneLoad(std::string(sceneName));
+}
+
+void World::UnloadSceneObjects() {
+    for (auto& s : systems_)
+        s->SceneUnloading(*this);
+    for (auto& o : objects_) {
+        if (o && !o->transform().parent() && !o->persistent_) Destroy(o.get());
+    }
+    FlushDestroys();
+}
+
+bool World::PerformSceneLoad(const std::string& name) {
+    // Builds the new scene first so a broken one leaves the old scene in place.
+    SceneLoader loader(*this);
+    std::vector<GameObject*> roots;
+    try {
+        roots = loader.BuildScene(name);
+    } catch (const LoadError& e) {
+        Debug::LogError(e.what());
+        return false;
+    }
+    std::vector<Ref<GameObject>> keep(roots.begin(), roots.end());
+    for (auto& o : objects_) {
+        if (o && !o->transform().parent() && !o->persistent_ &&
+            std::find(roots.begin(), roots.end(), o.get()) == roots.end()) {
+            Destroy(o.get());
+        }
+    }
+    for (auto& s : systems_)
+        s->SceneUnloading(*this);
+    FlushDestroys();
+    activeScene_ = name;
+    std::vector<GameObject*> alive;
+    for (auto& r : keep) {
+        if (r) alive.push_back(r.get());
+    }
+    ActivateNew(alive);
+    auto callbacks = sceneLoaded_;
+    for (auto& [id, cb] : callbacks)
+        cb(name);
+    return true;
+}
+
+int World::AddSceneLoaded(std::function<void(const std::string&)> callback) {
+    int id = nextCallbackId_++;
+    sceneLoaded_.emplace_back(id, std::move(callback));
+    return id;
+}
+
+void World::RemoveSceneLoaded(int id) {
+    std::erase_if(sceneLoaded_, [id](auto& p) { return p.first == id; });
+}
+
+// ---- routines ----------------------------------------------------------------------------------
+
+RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
+    if (owner.destroyed_ || !owner.gameObject().activeInHierarchy()) {
+        Debug::LogWarning("Routine not started: \"" + owner.gameObject().name() + "\" is inactive");
+        return {};
+    }
+    auto handle = routine.Release();
+    if (!handle) return {};
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->id = nextRoutineId_++;
+    entry->owner = &owner;
+    entry->top = handle;
+    entry->resumePoint = handle;
+    RoutineHandle result{entry->id};
+    routines_.push_back(std::move(entry));
+    ResumeEntry(routines_.size() - 1);
+    return result;
+}
+
+void World::ResumeEntry(size_t index) {
+    RoutineEntry* e = routines_[index].get();
+    Scope scope(*this);
+    RoutineEntry* previous = runningRoutine_;
+    runningRoutine_ = e;
+    e->running = true;
+    e->wait = RoutineWait{};
+    e->waitFrame = time_.frameCount;
+    e->waitSetInEndOfFrame = inEndOfFramePass_;
+    e->resumePoint.resume();
+    e->running = false;
+    runningRoutine_ = previous;
+    if (e->finished || (e->top && e->top.done())) e->Finish();
+}
+
+void detail::SetCurrentWait(RoutineWait wait, std::coroutine_handle<> resumePoint) {
+    World* w = World::CurrentOrNull();
+    World::RoutineEntry* e = w ? w->runningRoutine_ : nullptr;
+    if (!e) {
+        Debug::LogError("A routine waited outside World::StartRoutine; it will never resume");
+        return;
+    }
+    if (wait.kind == RoutineWait::Kind::GameSeconds) wait.until += w->time_.time;
+    if (wait.kind == RoutineWait::Kind::RealSeconds) wait.until += w->time_.realtimeSinceStartup;
+    e->wait = std::move(wait);
+    e->resumePoint = resumePoint;
+    e->waitFrame = w->time_.frameCount;
+    e->waitSetInEndOfFrame = w->inEndOfFramePass_;
+}
+
+void World::ResumeRoutines(bool endOfFrame) {
+    inEndOfFramePass_ = endOfFrame;
+    size_t count = routines_.size();
+    for (size_t i = 0; i < count; ++i) {
+        RoutineEntry* e = routines_[i].get();
+        if (e->finished || e->running) continue;
+        using Kind = RoutineWait::Kind;
+        bool ready = false;
+        if (e->wait.kind == Kind::EndOfFrame) {
+            ready = endOfFrame && !(e->waitFrame == time_.frameCount && e->waitSetInEndOfFrame);
+        } else if (!endOfFrame && time_.frameCount > e->waitFrame) {
+            switch (e->wait.kind) {
+                case Kind::NextFrame:
+                    ready = true;
+                    break;
+                case Kind::GameSeconds:
+                    ready = time_.time + 1e-9 >= e->wait.until;
+                    break;
+                case Kind::RealSeconds:
+                    ready = time_.realtimeSinceStartup + 1e-9 >= e->wait.until;
+                    break;
+                case Kind::Until:
+                    ready = !e->wait.condition || e->wait.condition();
+                    break;
+                case Kind::EndOfFrame:
+                    break;
+            }
+        }
+        if (ready && !e->finished) ResumeEntry(i);
+    }
+    inEndOfFramePass_ = false;
+}
+
+void World::StopRoutine(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& e : routines_) {
+        if (e->id != handle.id || e->finished) continue;
+        if (e->running) {
+            e->finished = true;  // destroyed once its current resume returns
+        } else {
+            e->Finish();
+        }
+    }
+}
+
+void World::StopRoutinesOf(const Component& owner) {
+    for (auto& e : routines_) {
+        if (e->owner != &owner || e->finished) continue;
+        if (e->running) {
+            e->finished = true;
+        } else {
+            e->Finish();
+        }
+    }
+}
+
+bool World::IsRoutineRunning(RoutineHandle handle) const {
+    for (auto& e : routines_) {
+        if (e->id == handle.id) return !e->finished;
+    }
+    return false;
+}
+
+size_t World::routineCount() const {
+    return static_cast<size_t>(
+        std::count_if(routines_.begin(), routines_.end(), [](auto& e) { return !e->finished; }));
+}
+
+void World::CompactRoutines() {
+    std::erase_if(routines_, [](auto& e) { return e->finished && !e->running; });
+}
+
+// ---- time and random facades
+// ----------------------------------------------------------------------
+
+float Time::time() {
+    return static_cast<float>(World::Current().time().time);
+}
+float Time::unscaledTime() {
+    return static_cast<float>(World::Current().time().unscaledTime);
+}
+float Time::realtimeSinceStartup() {
+    return static_cast<float>(World::Current().time().realtimeSinceStartup);
+}
+float Time::deltaTime() {
+    return World::Current().time().deltaTime;
+}
+float Time::unscaledDeltaTime() {
+    return World::Current().time().unscaledDeltaTime;
+}
+float Time::fixedDeltaTime() {
+    return World::Current().time().fixedDeltaTime;
+}
+float Time::fixedTime() {
+    return static_cast<float>(World::Current().time().fixedTime);
+}
+float Time::timeScale() {
+    return World::Current().time().timeScale;
+}
+long Time::frameCount() {
+    return World::Current().time().frameCount;
+}
+void Time::SetTimeScale(float scale) {
+    World::Current().time().timeScale = std::max(0.0f, scale);
+}
+void Time::SetFixedDeltaTime(float seconds) {
+    if (seconds > 0) World::Current().time().fixedDeltaTime = seconds;
+}
+
+int Random::Range(int min, int maxExclusive) {
+    return World::Current().random().Range(min, maxExclusive);
+}
+float Random::Range(float min, float max) {
+    return World::Current().random().Range(min, max);
+}
+float Random::value() {
+    return World::Current().random().Value();
+}
+Vector2 Random::insideUnitCircle() {
+    return World::Current().random().InsideUnitCircle();
+}
+Vector3 Random::insideUnitSphere() {
+    return World::Current().random().InsideUnitSphere();
+}
+void Random::InitState(uint64_t seed) {
+    World::Current().random().Seed(seed);
+}
+
+}  // namespace arena

@@ -1,0 +1,250 @@
+// One participant's world: its objects, time, random generator, scenes, assets, platform
+// systems (physics, network, input...) and every value gameplay code keeps "process-wide".
+// Static accessors (Time, Random, singletons) read the current world, which Step sets while
+// it runs a frame; several worlds can therefore live and be stepped in turn in one process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/random.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/time.h"
+
+namespace arena {
+
+// A platform module's per-world part (physics, network client, input devices, rendering).
+// The world calls these at their places in the frame:
+//   1 BeginFrame (input devices)   2 ReceiveNetwork   3 FixedStep after each FixedUpdate round
+//   7 Render   10 SendNetwork; and SceneUnloading before a scene's objects are destroyed.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void BeginFrame(World&) {}
+    virtual void ReceiveNetwork(World&) {}
+    virtual void FixedStep(World&, float /*dt*/) {}
+    virtual void Render(World&) {}
+    virtual void SendNetwork(World&) {}
+    virtual void SceneUnloading(World&) {}
+};
+
+struct WorldOptions {
+    std::string name = "world";
+    std::filesystem::path contentDir;  // empty: no assets, templates or scenes
+    uint64_t seed = 5489u;
+};
+
+// Progress of a scene load started with LoadSceneAsync.
+struct SceneLoadOperation {
+    std::string sceneName;
+    float progress = 0;  // 0 when asked, 0.9 while activating, 1 when done
+    bool isDone = false;
+    bool failed = false;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world whose frame is running (or the one a Scope made current). Asserts there is one.
+    static World& Current();
+    static World* CurrentOrNull();
+    // Makes a world current for a block: tests use it to call gameplay code between frames.
+    class Scope {
+    public:
+        explicit Scope(World& world);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* previous_;
+    };
+
+    const std::string& name() const { return options_.name; }
+
+    // Runs one frame that took realDeltaSeconds of real time (see WorldSystem for the order).
+    void Step(float realDeltaSeconds);
+    // Steps frames of the given length until the condition holds or maxFrames ran; returns the
+    // condition's last value.
+    bool StepUntil(const std::function<bool()>& condition, float frameSeconds, int maxFrames);
+
+    TimeState& time() { return time_; }
+    RandomGenerator& random() { return random_; }
+
+    // ---- objects ----
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+    // Instantiates a template by name; null (and an error logged) when it fails to load.
+    GameObject* Instantiate(std::string_view templateName, Vector3 position = Vector3(0),
+                            Quaternion rotation = Quaternion(1, 0, 0, 0),
+                            Transform* parent = nullptr);
+    // Destroys at the end of this frame. Children go with their parent.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    // Keeps a root object (and its children) alive across scene loads.
+    void DontDestroyOnLoad(GameObject& object);
+    bool IsPersistent(const GameObject& object) const;
+
+    GameObject* Find(std::string_view name) const;  // active objects only, first by creation
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    size_t objectCount() const;
+    // Every live object, in creation order.
+    std::vector<GameObject*> AllObjects() const;
+
+    // ---- scenes ----
+    // Loads a scene at the end of this frame: non-persistent objects go, the scene's objects come
+    // (Awake and OnEnable at once, Start on the next frame), then the sceneLoaded callbacks run.
+    // Refused (false, error logged) for an unsafe or unknown name.
+    bool LoadScene(std::string_view sceneName);
+    std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view sceneName);
+    // Loads at once, outside the frame (start-up and tests). False when it failed.
+    bool LoadSceneNow(std::string_view sceneName);
+    const std::string& activeSceneName() const { return activeScene_; }
+    bool IsLoadingScene() const { return pendingLoad_ != nullptr; }
+    // Called after each scene load with the scene's name; returns an id for RemoveSceneLoaded.
+    int AddSceneLoaded(std::function<void(const std::string&)> callback);
+    void RemoveSceneLoaded(int id);
+
+    // ---- content ----
+    AssetDatabase& assets() { return *assets_; }
+    ComponentRegistry& components() { return components_; }
+
+    // ---- platform systems ----
+    template <class T, class... Args>
+    T& AddSystem(Args&&... args);
+    template <class T>
+    T* GetSystem() const;
+
+    // Per-world storage for a "process-wide" value of type T, created on first use.
+    template <class T>
+    T& Global();
+
+    // ---- routines (used by Component) ----
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutinesOf(const Component& owner);
+    bool IsRoutineRunning(RoutineHandle handle) const;
+    size_t routineCount() const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Behaviour;
+    friend class SceneLoader;
+    friend void detail::SetCurrentWait(RoutineWait, std::coroutine_handle<>);
+    struct RoutineEntry;
+    struct PendingLoad;
+
+    void Register(Component& component);
+    void ActivateNew(const std::vector<GameObject*>& roots);
+    void RunAwake(GameObject& object);  // Awake then OnEnable for each component not yet awake
+    void RunStarts();
+    template <class Hook>
+    void Dispatch(Hook hook);
+    void CompactObjects();
+    GameObject* BuildTemplateInstance(std::string_view templateName, Transform* parent);
+    void RunEnable(Component& c);
+    void RunDisable(Component& c);
+    void FlushDestroys();
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void UnloadSceneObjects();
+    bool PerformSceneLoad(const std::string& name);
+    void ResumeRoutines(bool endOfFrame);
+    void ResumeEntry(size_t index);
+    void CompactRoutines();
+    void CompactDispatch();
+    bool CheckSceneName(std::string_view name) const;
+
+    WorldOptions options_;
+    TimeState time_;
+    RandomGenerator random_;
+    double fixedAccumulator_ = 0;
+    std::unique_ptr<AssetDatabase> assets_;
+    ComponentRegistry components_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order (null = destroyed)
+    std::vector<Component*> dispatch_;  // live components in creation order (null = removed)
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<GameObject>> objectsToDestroy_;
+    std::vector<Ref<Component>> componentsToDestroy_;
+    bool dispatchDirty_ = false;
+    bool objectsDirty_ = false;
+    bool inEndOfFramePass_ = false;
+    unsigned transformCounter_ = 0;
+
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    RoutineEntry* runningRoutine_ = nullptr;
+    uint64_t nextRoutineId_ = 1;
+
+    std::string activeScene_;
+    std::unique_ptr<PendingLoad> pendingLoad_;
+    std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneLoaded_;
+    int nextCallbackId_ = 1;
+
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
+    friend class Transform;
+};
+
+// ---- templates -------------------------------------------------------------------------------
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+    for (auto& o : objects_) {
+        if (!o || o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
+        if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+        if (!o || o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (T* t : o->GetComponents<T>())
+            out.push_back(t);
+    }
+    return out;
+}
+
+template <class T, class... Args>
+T& World::AddSystem(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    systems_.push_back(std::move(system));
+    return ref;
+}
+
+template <class T>
+T* World::GetSystem() const {
+    for (auto& s : systems_) {
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T& World::Global() {
+    auto& slot = globals_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+
+}  // namespace arena
