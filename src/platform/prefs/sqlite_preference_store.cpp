@@ -154,7 +154,7 @@ bool SqlitePreferenceStore::Initialise() {
     }
 
     if (!Execute("BEGIN IMMEDIATE")) {
-        Fail("not a valid preference store");
+        Fail("cannot open for writing");
         return false;
     }
     Statement version;
