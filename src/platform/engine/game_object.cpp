@@ -76,8 +76,7 @@ void GameObject::SetActive(bool value) {
 }
 
 void GameObject::PropagateActive(bool becameActive) {
-    // Only descendants whose own flag is on change their hierarchy state.
-    if (!activeSelf_ || destroyPending_) return;
+    if (destroyPending_) return;
     if (becameActive) {
         world_->RunAwake(*this);
     } else {

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/log.h"
+#include "test_components.h"
+
+namespace arena::test {
+namespace {
+
+std::vector<std::string> Filter(const std::vector<std::string>& lines, const std::string& hook) {
+    std::vector<std::string> out;
+    for (auto& l : lines) {
+        if (l.size() >= hook.size() && l.compare(l.size() - hook.size(), hook.size(), hook) == 0)
+            out.push_back(l);
+    }
+    return out;
+}
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    LifecycleTest() : world(TestWorldOptions()) { RegisterTestComponents(world.components()); }
+    World world;
+    std::vector<std::string>& journal() { return JournalOf(world); }
+};
+
+TEST_F(LifecycleTest, SceneLoadWakesEveryActiveObjectBeforeAnyStart) {
+    ASSERT_TRUE(world.LoadSceneNow("lifecycle"));
+    // Awake and OnEnable run during the load, in tree order; the inactive object is skipped.
+    EXPECT_EQ(journal(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "A/child.Awake",
+                                                   "A/child.OnEnable", "C.Awake", "C.OnEnable"}));
+    journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Filter(journal(), ".Start"),
+              (std::vector<std::string>{"A.Start", "A/child.Start", "C.Start"}));
+    // Every Start comes before the first Update.
+    auto firstUpdate = std::find_if(journal().begin(), journal().end(),
+                                    [](auto& l) { return l.find(".Update") != std::string::npos; });
+    auto lastStart = std::find(journal().begin(), journal().end(), "C.Start");
+    EXPECT_LT(lastStart, firstUpdate);
+    EXPECT_EQ(Filter(journal(), ".Update"),
+              (std::vector<std::string>{"A.Update", "A/child.Update", "C.Update"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectAwakesWhenFirstActivated) {
+    ASSERT_TRUE(world.LoadSceneNow("lifecycle"));
+    world.Step(0.02f);
+    journal().clear();
+    GameObject* b = nullptr;
+    for (GameObject* o : world.AllObjects()) {
+        if (o->name() == "B") b = o;
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->activeSelf());
+    b->SetActive(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"B.Awake", "B.OnEnable"}));
+    journal().clear();
+    world.Step(0.02f);
+    EXPECT_EQ(Filter(journal(), "B.Start"), std::vector<std::string>{"B.Start"});
+    b->SetActive(false);
+    b->SetActive(true);
+    // No second Awake or Start.
+    EXPECT_EQ(Filter(journal(), ".Awake").size(), 0u);
+    EXPECT_EQ(Filter(journal(), "B.Start").size(), 1u);
+}
+
+TEST_F(LifecycleTest, DisabledParentHidesChildrenAndDisabledBehaviourGetsNoUpdate) {
+    GameObject& parent = world.CreateGameObject("parent");
+    GameObject& child = world.CreateGameObject("child", &parent.transform());
+    auto& counter = child.AddComponent<Counter>();
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 1);
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 1);
+    parent.SetActive(true);
+    counter.SetEnabled(false);
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 1);
+    counter.SetEnabled(true);
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 2);
+}
+
+class Destroyer : public Behaviour {
+public:
+    Ref<GameObject> victim;
+    bool sawAliveAfterDestroy = false;
+    void Update() override {
+        if (!victim) return;
+        world().Destroy(victim.get());
+        sawAliveAfterDestroy = static_cast<bool>(victim) && victim->IsDestroying();
+    }
+};
+
+TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAtTheEndOfTheFrame) {
+    GameObject& victim = world.CreateGameObject("victim");
+    auto& rec = victim.AddComponent<Recorder>();
+    GameObject& child = world.CreateGameObject("victimChild", &victim.transform());
+    child.AddComponent<Recorder>();
+    GameObject& killer = world.CreateGameObject("killer");
+    auto& destroyer = killer.AddComponent<Destroyer>();
+    destroyer.victim = victim;
+    Ref<Recorder> recRef(rec);
+    Ref<GameObject> childRef(child);
+    world.Step(0.02f);
+    EXPECT_TRUE(destroyer.sawAliveAfterDestroy);
+    EXPECT_FALSE(recRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(destroyer.victim);
+    // The victim still ran its LateUpdate in that frame, then went.
+    auto& j = journal();
+    auto late = std::find(j.begin(), j.end(), "victim.LateUpdate");
+    auto gone = std::find(j.begin(), j.end(), "victim.OnDestroy");
+    EXPECT_NE(late, j.end());
+    EXPECT_LT(late, gone);
+    EXPECT_NE(std::find(j.begin(), j.end(), "victimChild.OnDestroy"), j.end());
+    EXPECT_EQ(world.objectCount(), 1u);
+}
+
+TEST_F(LifecycleTest, DestroyingAComponentLeavesItsObject) {
+    GameObject& o = world.CreateGameObject("o");
+    auto& c = o.AddComponent<Counter>();
+    Ref<Counter> ref(c);
+    world.Destroy(&c);
+    EXPECT_TRUE(ref);
+    world.Step(0.02f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.GetComponent<Counter>(), nullptr);
+    EXPECT_EQ(world.objectCount(), 1u);
+}
+
+TEST_F(LifecycleTest, AddComponentOnActiveObjectWakesAtOnceAndStartsNextUpdate) {
+    GameObject& o = world.CreateGameObject("o");
+    auto& rec = o.AddComponent<Recorder>();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"o.Awake", "o.OnEnable"}));
+    world.Step(0.02f);
+    EXPECT_EQ(journal()[2], "o.Start");
+    EXPECT_EQ(journal()[3], "o.Update");
+    rec.SetEnabled(false);
+    EXPECT_EQ(journal().back(), "o.OnDisable");
+}
+
+}  // namespace
+}  // namespace arena::test
