@@ -37,6 +37,13 @@ const std::vector<std::string> kAwkwardKeys = {
     "plain ",
 };
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on literal + temporary string.
+std::string Numbered(const char* prefix, size_t n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 struct MemoryStore {
     static std::unique_ptr<PreferenceStore> Make(const TempDir&) {
         return MakeMemoryPreferenceStore();
@@ -100,23 +107,23 @@ TYPED_TEST(PreferenceStoreContract, KeepsExtremeValues) {
     const std::vector<std::string> strings = {"", "it's \"quoted\"; ok", "名前 🎯", "nul\0inside"s,
                                               std::string(100000, 'x')};
     for (size_t i = 0; i < ints.size(); ++i)
-        store.SetInt("i" + std::to_string(i), ints[i]);
+        store.SetInt(Numbered("i", i), ints[i]);
     for (size_t i = 0; i < floats.size(); ++i)
-        store.SetFloat("f" + std::to_string(i), floats[i]);
+        store.SetFloat(Numbered("f", i), floats[i]);
     for (size_t i = 0; i < strings.size(); ++i)
-        store.SetString("s" + std::to_string(i), strings[i]);
+        store.SetString(Numbered("s", i), strings[i]);
     store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
     ASSERT_TRUE(store.Save());
 
     for (size_t i = 0; i < ints.size(); ++i)
-        EXPECT_EQ(store.GetInt("i" + std::to_string(i)), ints[i]);
+        EXPECT_EQ(store.GetInt(Numbered("i", i)), ints[i]);
     for (size_t i = 0; i < floats.size(); ++i) {
-        float value = store.GetFloat("f" + std::to_string(i), 42);
+        float value = store.GetFloat(Numbered("f", i), 42);
         EXPECT_EQ(value, floats[i]);
         EXPECT_EQ(std::signbit(value), std::signbit(floats[i]));
     }
     for (size_t i = 0; i < strings.size(); ++i) {
-        EXPECT_EQ(store.GetString("s" + std::to_string(i), "missing"), strings[i]);
+        EXPECT_EQ(store.GetString(Numbered("s", i), "missing"), strings[i]);
     }
     EXPECT_TRUE(std::isnan(store.GetFloat("nan")));
 }
@@ -321,7 +328,7 @@ TEST_F(SqliteStoreTest, FilesThatAreNoStoreAreReportedByName) {
              {
                  auto store = OpenSqlitePreferenceStore(path);
                  for (int i = 0; i < 200; ++i)
-                     store->SetString("k" + std::to_string(i), std::string(100, 'v'));
+                     store->SetString(Numbered("k", i), std::string(100, 'v'));
                  store->Save();
              }
              std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -22,8 +22,15 @@ constexpr int kChildSaveLimit = 100000;
 // Bound on waiting for the child's reports.
 constexpr int kPollTimeoutMs = 30000;
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on literal + temporary string.
+std::string Numbered(const char* prefix, int n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 std::string KeyOf(int index) {
-    return "key " + std::to_string(index);
+    return Numbered("key ", index);
 }
 
 // Saves counter values first+1, first+2, ... each with every key in the same transaction, and
@@ -34,7 +41,7 @@ std::string KeyOf(int index) {
     for (int value = first + 1; value <= first + kChildSaveLimit; ++value) {
         for (int k = 0; k < kKeysPerSave; ++k)
             store->SetInt(KeyOf(k), value);
-        store->SetString("text", "value " + std::to_string(value));
+        store->SetString("text", Numbered("value ", value));
         if (!store->Save()) _exit(3);
         if (write(reportFd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(4);
     }
@@ -64,7 +71,7 @@ TEST(SqliteStoreKill, KilledWriterLeavesTheLastSavedValues) {
     int stored = 0;
     // Several rounds, so that a later writer also recovers from a killed one.
     for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE(Numbered("round ", round));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_t child = fork();
@@ -105,7 +112,7 @@ TEST(SqliteStoreKill, KilledWriterLeavesTheLastSavedValues) {
             << "stored " << stored << ", last reported " << lastReported;
         for (int k = 1; k < kKeysPerSave; ++k)
             EXPECT_EQ(store->GetInt(KeyOf(k), -1), stored) << k;
-        EXPECT_EQ(store->GetString("text"), "value " + std::to_string(stored));
+        EXPECT_EQ(store->GetString("text"), Numbered("value ", stored));
     }
 }
 
