@@ -15,9 +15,11 @@ public:
 void BM_UpdateDispatch(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     World world;
-    for (int i = 0; i < count; ++i) world.CreateGameObject("t").AddComponent<Ticker>();
+    for (int i = 0; i < count; ++i)
+        world.CreateGameObject("t").AddComponent<Ticker>();
     world.Step(0.016f);
-    for (auto _ : state) world.Step(0.016f);
+    for (auto _ : state)
+        world.Step(0.016f);
     // One item = one Update call dispatched.
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["ns_per_update"] =
@@ -40,9 +42,11 @@ void BM_RoutineResume(benchmark::State& state) {
     World world;
     int resumes = 0;
     auto& owner = world.CreateGameObject("r").AddComponent<Looper>();
-    for (int i = 0; i < count; ++i) owner.StartRoutine(Loop(resumes));
+    for (int i = 0; i < count; ++i)
+        owner.StartRoutine(Loop(resumes));
     world.Step(0.016f);
-    for (auto _ : state) world.Step(0.016f);
+    for (auto _ : state)
+        world.Step(0.016f);
     state.counters["ns_per_resume"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * count,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
