@@ -1,0 +1,107 @@
+#include "data/character_stats.h"
+
+#include "platform/engine/fields.h"
+
+namespace arena {
+
+namespace {
+
+// One place lists the fields for arithmetic, JSON and content reading.
+template <class Visitor>
+void VisitFields(CharacterStats& s, Visitor&& v) {
+    v("addMaxHp", s.addMaxHp);
+    v("addMaxArmor", s.addMaxArmor);
+    v("addMoveSpeed", s.addMoveSpeed);
+    v("addWeaponDamageRate", s.addWeaponDamageRate);
+    v("addReduceDamageRate", s.addReduceDamageRate);
+    v("addArmorReduceDamage", s.addArmorReduceDamage);
+    v("addExpRate", s.addExpRate);
+    v("addScoreRate", s.addScoreRate);
+    v("addHpRecoveryRate", s.addHpRecoveryRate);
+    v("addArmorRecoveryRate", s.addArmorRecoveryRate);
+    v("addDamageRateLeechHp", s.addDamageRateLeechHp);
+}
+
+}  // namespace
+
+CharacterStats operator+(const CharacterStats& a, const CharacterStats& b) {
+    CharacterStats r;
+    r.addMaxHp = a.addMaxHp + b.addMaxHp;
+    r.addMaxArmor = a.addMaxArmor + b.addMaxArmor;
+    r.addMoveSpeed = a.addMoveSpeed + b.addMoveSpeed;
+    r.addWeaponDamageRate = a.addWeaponDamageRate + b.addWeaponDamageRate;
+    r.addReduceDamageRate = a.addReduceDamageRate + b.addReduceDamageRate;
+    r.addArmorReduceDamage = a.addArmorReduceDamage + b.addArmorReduceDamage;
+    r.addExpRate = a.addExpRate + b.addExpRate;
+    r.addScoreRate = a.addScoreRate + b.addScoreRate;
+    r.addHpRecoveryRate = a.addHpRecoveryRate + b.addHpRecoveryRate;
+    r.addArmorRecoveryRate = a.addArmorRecoveryRate + b.addArmorRecoveryRate;
+    r.addDamageRateLeechHp = a.addDamageRateLeechHp + b.addDamageRateLeechHp;
+    return r;
+}
+
+CharacterStats operator-(const CharacterStats& a, const CharacterStats& b) {
+    CharacterStats r;
+    r.addMaxHp = a.addMaxHp - b.addMaxHp;
+    r.addMaxArmor = a.addMaxArmor - b.addMaxArmor;
+    r.addMoveSpeed = a.addMoveSpeed - b.addMoveSpeed;
+    r.addWeaponDamageRate = a.addWeaponDamageRate - b.addWeaponDamageRate;
+    r.addReduceDamageRate = a.addReduceDamageRate - b.addReduceDamageRate;
+    r.addArmorReduceDamage = a.addArmorReduceDamage - b.addArmorReduceDamage;
+    r.addExpRate = a.addExpRate - b.addExpRate;
+    r.addScoreRate = a.addScoreRate - b.addScoreRate;
+    r.addHpRecoveryRate = a.addHpRecoveryRate - b.addHpRecoveryRate;
+    r.addArmorRecoveryRate = a.addArmorRecoveryRate - b.addArmorRecoveryRate;
+    r.addDamageRateLeechHp = a.addDamageRateLeechHp - b.addDamageRateLeechHp;
+    return r;
+}
+
+nlohmann::json ToJson(const CharacterStats& stats) {
+    nlohmann::json j = nlohmann::json::object();
+    CharacterStats copy = stats;
+    VisitFields(copy, [&](const char* key, auto& value) { j[key] = value; });
+    return j;
+}
+
+std::optional<CharacterStats> CharacterStatsFromJson(const nlohmann::json& j) {
+    if (!j.is_object()) return std::nullopt;
+    CharacterStats s;
+    bool ok = true;
+    VisitFields(s, [&](const char* key, auto& value) {
+        auto it = j.find(key);
+        if (it == j.end()) return;
+        using T = std::remove_reference_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, int>) {
+            if (!it->is_number_integer()) {
+                ok = false;
+                return;
+            }
+            auto v = it->get<int64_t>();
+            if (v < INT32_MIN || v > INT32_MAX) {
+                ok = false;
+                return;
+            }
+            value = static_cast<int>(v);
+        } else {
+            if (!it->is_number()) {
+                ok = false;
+                return;
+            }
+            value = it->get<float>();
+        }
+    });
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+std::optional<CharacterStats> CharacterStatsFromJsonText(const std::string& text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return CharacterStatsFromJson(j);
+}
+
+void ReadFields(FieldReader& r, CharacterStats& stats) {
+    VisitFields(stats, [&](const char* key, auto& value) { r(key, value); });
+}
+
+}  // namespace arena
