@@ -1,0 +1,263 @@
+#include "platform/net/enet_transport.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+namespace arena::net {
+
+namespace {
+
+constexpr size_t kChannels = 2;
+
+void EnsureEnet() {
+    // Library start-up, once per process; not game state.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (enet_initialize() == 0) std::atexit(enet_deinitialize);
+    });
+}
+
+ENetPacket* MakePacket(std::span<const uint8_t> bytes, Channel channel) {
+    return enet_packet_create(bytes.data(), bytes.size(),
+                              channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+}
+
+class EnetConnection : public ClientConnection {
+public:
+    EnetConnection(const std::string& host, uint16_t port) {
+        EnsureEnet();
+        host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
+        ENetAddress address{};
+        address.port = port;
+        if (!host_ || enet_address_set_host(&address, host.c_str()) != 0) {
+            Fail();
+            return;
+        }
+        host_->maximumPacketSize = kMaxMessageBytes;
+        peer_ = enet_host_connect(host_, &address, kChannels, 0);
+        if (!peer_) Fail();
+    }
+    ~EnetConnection() override {
+        if (peer_) enet_peer_reset(peer_);
+        if (host_) enet_host_destroy(host_);
+    }
+
+    void Send(std::span<const uint8_t> bytes, Channel channel) override {
+        if (!peer_ || !connected_) return;
+        enet_peer_send(peer_, static_cast<uint8_t>(channel), MakePacket(bytes, channel));
+    }
+    bool Poll(TransportEvent& event) override {
+        Pump();
+        if (events_.empty()) return false;
+        event = std::move(events_.front());
+        events_.pop_front();
+        return true;
+    }
+    void Flush() override {
+        if (host_) enet_host_flush(host_);
+    }
+    void Disconnect() override {
+        if (!peer_) return;
+        if (connected_) {
+            // Tell the server, then drop the peer: nothing more is read from it.
+            enet_peer_disconnect_now(peer_, 0);
+            enet_host_flush(host_);
+        } else {
+            enet_peer_reset(peer_);
+        }
+        peer_ = nullptr;
+        connected_ = false;
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::Disconnected;
+        e.reason = TransportEvent::Reason::Closed;
+        events_.push_back(std::move(e));
+    }
+    uint64_t BytesReceived() const override { return host_ ? host_->totalReceivedData : 0; }
+    uint64_t BytesSent() const override { return host_ ? host_->totalSentData : 0; }
+
+private:
+    void Fail() {
+        if (peer_) enet_peer_reset(peer_);
+        peer_ = nullptr;
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::Disconnected;
+        e.reason = TransportEvent::Reason::ConnectFailed;
+        events_.push_back(std::move(e));
+    }
+    void Pump() {
+        if (!host_ || !peer_) return;
+        ENetEvent ev;
+        while (peer_ && enet_host_service(host_, &ev, 0) > 0) {
+            switch (ev.type) {
+                case ENET_EVENT_TYPE_CONNECT: {
+                    connected_ = true;
+                    TransportEvent e;
+                    e.kind = TransportEvent::Kind::Connected;
+                    events_.push_back(std::move(e));
+                    break;
+                }
+                case ENET_EVENT_TYPE_RECEIVE: {
+                    TransportEvent e;
+                    e.kind = TransportEvent::Kind::Received;
+                    e.data.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                    enet_packet_destroy(ev.packet);
+                    events_.push_back(std::move(e));
+                    break;
+                }
+                case ENET_EVENT_TYPE_DISCONNECT: {
+                    TransportEvent e;
+                    e.kind = TransportEvent::Kind::Disconnected;
+                    if (!connected_) {
+                        e.reason = TransportEvent::Reason::ConnectFailed;
+                    } else if (ev.data == 0) {
+                        e.reason = TransportEvent::Reason::Timeout;
+                    } else {
+                        e.reason = TransportEvent::Reason::Closed;
+                    }
+                    e.code = ev.data;
+                    events_.push_back(std::move(e));
+                    peer_ = nullptr;  // ENet resets the peer itself after this event
+                    connected_ = false;
+                    break;
+                }
+                case ENET_EVENT_TYPE_NONE:
+                    break;
+            }
+        }
+    }
+
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+    std::deque<TransportEvent> events_;
+};
+
+class EnetClientTransport : public ClientTransport {
+public:
+    std::unique_ptr<ClientConnection> Connect(const std::string& host, uint16_t port) override {
+        return std::make_unique<EnetConnection>(host, port);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<ClientTransport> MakeEnetClientTransport() {
+    return std::make_shared<EnetClientTransport>();
+}
+
+struct EnetServer::Impl : ServerOutput {
+    ENetHost* host = nullptr;
+    std::unique_ptr<ServerLogic> logic;
+    std::unordered_map<PeerId, ENetPeer*> peers;
+    PeerId nextPeer = 1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    ~Impl() override {
+        if (host) enet_host_destroy(host);
+    }
+    double Now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) override {
+        auto it = peers.find(peer);
+        if (it == peers.end()) return;
+        enet_peer_send(it->second, static_cast<uint8_t>(channel), MakePacket(bytes, channel));
+    }
+    void Close(PeerId peer, RefuseCode code) override {
+        auto it = peers.find(peer);
+        if (it == peers.end()) return;
+        // Queued messages (the refusal's reason) leave first, then the peer is closed.
+        enet_peer_disconnect_later(it->second, static_cast<uint32_t>(code));
+        it->second->data = nullptr;
+        peers.erase(it);
+    }
+};
+
+EnetServer::EnetServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+EnetServer::~EnetServer() = default;
+
+std::unique_ptr<EnetServer> EnetServer::Start(const Options& options, ServerConfig config,
+                                              std::string* error) {
+    EnsureEnet();
+    auto impl = std::make_unique<Impl>();
+    ENetAddress address{};
+    address.port = options.port;
+    if (enet_address_set_host(&address, options.host.c_str()) != 0) {
+        if (error) *error = "cannot resolve host \"" + options.host + "\"";
+        return nullptr;
+    }
+    // A few slots beyond the limit, so that one more peer hears "server full" instead of nothing.
+    size_t slots = std::min<size_t>(options.maxPeers + 16, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    impl->host = enet_host_create(&address, slots, kChannels, 0, 0);
+    if (!impl->host) {
+        if (error) *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+        return nullptr;
+    }
+    impl->host->maximumPacketSize = kMaxMessageBytes;
+    config.maxPeers = options.maxPeers;
+    impl->logic = std::make_unique<ServerLogic>(std::move(config), *impl);
+    return std::unique_ptr<EnetServer>(new EnetServer(std::move(impl)));
+}
+
+uint16_t EnetServer::port() const {
+    return impl_->host->address.port;
+}
+ServerLogic& EnetServer::logic() {
+    return *impl_->logic;
+}
+double EnetServer::Now() const {
+    return impl_->Now();
+}
+
+void EnetServer::Service(int timeoutMs) {
+    Impl& s = *impl_;
+    ENetEvent ev;
+    int wait = timeoutMs;
+    // Bounded, so that a flood of traffic still lets the logic tick.
+    for (int handled = 0;
+         handled < 8192 && enet_host_service(s.host, &ev, static_cast<enet_uint32>(wait)) > 0;
+         ++handled) {
+        wait = 0;
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                // A dead client is noticed within seconds, so its room moves on.
+                enet_peer_timeout(ev.peer, 8, 2000, 5000);
+                PeerId id = s.nextPeer++;
+                s.peers[id] = ev.peer;
+                ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+                s.logic->OnPeerConnected(id, s.Now());
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                if (ev.peer->data) {
+                    PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
+                    s.logic->OnPacket(
+                        id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength),
+                        s.Now());
+                }
+                enet_packet_destroy(ev.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                if (ev.peer->data) {
+                    PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
+                    s.peers.erase(id);
+                    ev.peer->data = nullptr;
+                    s.logic->OnPeerDisconnected(id);
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+    s.logic->Tick(s.Now());
+    enet_host_flush(s.host);
+}
+
+}  // namespace arena::net

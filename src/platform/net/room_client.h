@@ -1,0 +1,290 @@
+// The engine-free client of the room service: connection (a master, a named region or the
+// best region), offline mode, lobby and room list, rooms and their properties, players and the
+// master client, and the raw object traffic (remote calls, creations, destroys, state updates,
+// level loads) that the engine layer (network_client.h) turns into objects. Incoming messages
+// wait in a queue that DispatchIncoming applies in order, unless the queue is paused.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/protocol.h"
+#include "platform/net/transport.h"
+
+namespace arena::net {
+
+class LocalHub;
+
+// Why the connection ended. Every cause but None and DisconnectByClient is an error.
+enum class DisconnectCause {
+    None,
+    DisconnectByClient,
+    ConnectFailed,  // nothing answered at the address
+    Timeout,        // the server stopped answering
+    InvalidAppId,   // the server serves another application identifier
+    ProtocolMismatch,
+    ServerFull,
+    ClosedByServer,  // malformed traffic, rate limit or a kick
+};
+const char* DisconnectCauseName(DisconnectCause cause);
+inline bool IsError(DisconnectCause cause) {
+    return cause != DisconnectCause::None && cause != DisconnectCause::DisconnectByClient;
+}
+
+enum class ClientState {
+    Disconnected,
+    PingingRegions,
+    Connecting,  // transport and Hello under way
+    ConnectedToMaster,
+    Joining,  // create or join sent
+    InRoom,
+    Leaving,
+};
+const char* ClientStateName(ClientState state);
+
+struct RegionEndpoint {
+    std::string name, host;
+    uint16_t port = 5055;
+};
+
+struct NetworkPlayer {
+    int32_t actorNumber = 0;
+    std::string nickname;
+    std::string userId;
+    Properties customProperties;
+    bool isLocal = false;
+    bool isMasterClient = false;
+};
+
+struct NetworkRoom {
+    std::string name;
+    std::string address;
+    uint8_t maxPlayers = 0;
+    bool isOpen = true, isVisible = true;
+    std::vector<std::string> lobbyKeys;
+    Properties customProperties;
+    int32_t masterActor = 0;
+    std::vector<NetworkPlayer> players;  // by actor number
+    int PlayerCount() const { return static_cast<int>(players.size()); }
+};
+
+// One room of the lobby list.
+struct RoomInfo {
+    std::string name;
+    int playerCount = 0, maxPlayers = 0;
+    bool isOpen = true;
+    Properties customProperties;  // the lobby-visible ones only
+};
+
+// Room callbacks, in the names gameplay code overrides. References passed in are valid for the
+// call only.
+class RoomCallbacks {
+public:
+    virtual ~RoomCallbacks() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnJoinedLobby() {}
+    virtual void OnLeftLobby() {}
+    virtual void OnRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
+    virtual void OnCreatedRoom() {}
+    virtual void OnCreateRoomFailed(int16_t /*code*/, const std::string& /*message*/) {}
+    virtual void OnJoinedRoom() {}
+    virtual void OnJoinRoomFailed(int16_t /*code*/, const std::string& /*message*/) {}
+    virtual void OnJoinRandomFailed(int16_t /*code*/, const std::string& /*message*/) {}
+    virtual void OnLeftRoom() {}
+    virtual void OnDisconnected(DisconnectCause /*cause*/) {}
+    virtual void OnPlayerEnteredRoom(const NetworkPlayer& /*player*/) {}
+    virtual void OnPlayerLeftRoom(const NetworkPlayer& /*player*/) {}
+    virtual void OnMasterClientSwitched(const NetworkPlayer& /*newMaster*/) {}
+    virtual void OnRoomPropertiesUpdate(const Properties& /*changed*/) {}
+    virtual void OnPlayerPropertiesUpdate(const NetworkPlayer& /*target*/,
+                                          const Properties& /*changed*/) {}
+};
+
+// Receives the object traffic of the room, in order with the room callbacks.
+class RoomObjectHandler {
+public:
+    virtual ~RoomObjectHandler() = default;
+    virtual void OnRpc(const RpcEvent&) {}
+    virtual void OnInstantiate(const InstantiateEvent&) {}
+    virtual void OnDestroy(int32_t /*viewId*/) {}
+    virtual void OnSerialize(const SerializeEvent&) {}
+    // The master's level: on joining a room (onJoin) or when the master loads one.
+    virtual void OnLevel(const std::string& /*scene*/, bool /*onJoin*/) {}
+    // The room is gone (left or disconnected): objects of other players are no longer driven.
+    virtual void OnRoomClosed() {}
+};
+
+struct ClientSettings {
+    std::string appId = "arena";
+    std::string nickname;
+    std::string userId;  // empty: the server makes one up
+    std::vector<RegionEndpoint> regions{{"local", "127.0.0.1", 5055}};
+    std::shared_ptr<ClientTransport> transport;  // null: ENet
+    double regionPingTimeout = 2.0;              // seconds
+    double pingInterval = 1.0;
+    std::function<void(int level, const std::string&)> log;  // 0 info, 1 warning, 2 error
+};
+
+class RoomClient {
+public:
+    explicit RoomClient(ClientSettings settings = {});
+    ~RoomClient();
+    RoomClient(const RoomClient&) = delete;
+    RoomClient& operator=(const RoomClient&) = delete;
+
+    // ---- connection ----  (each returns false, with a warning logged, when refused)
+    bool ConnectToMaster(const std::string& host, uint16_t port);
+    bool ConnectToRegion(const std::string& region);
+    bool ConnectToBestRegion();
+    void Disconnect();
+    // Offline: a local room without a server, the player its master. Leaving offline mode
+    // disconnects.
+    void SetOfflineMode(bool offline);
+    bool OfflineMode() const { return offline_; }
+
+    ClientState State() const { return state_; }
+    bool IsConnected() const {
+        return state_ != ClientState::Disconnected && state_ != ClientState::PingingRegions;
+    }
+    // Connected to the master or in a room, with no operation under way.
+    bool IsConnectedAndReady() const;
+    DisconnectCause LastDisconnectCause() const { return lastCause_; }
+    // The server's reason when it refused or closed the connection.
+    const std::string& LastDisconnectReason() const { return lastReason_; }
+    const std::string& Region() const { return region_; }
+    // Round-trip time in milliseconds from the last ping (0 before any).
+    int Ping() const { return pingMs_; }
+    // Measured per region by ConnectToBestRegion (-1: no answer).
+    const std::vector<std::pair<std::string, int>>& RegionPings() const { return regionPings_; }
+    const AppStats& Stats() const { return stats_; }
+    const ClientSettings& settings() const { return settings_; }
+    uint64_t BytesReceived() const;
+    uint64_t BytesSent() const;
+
+    // ---- lobby ----
+    bool JoinLobby();
+    bool LeaveLobby();
+    bool InLobby() const { return inLobby_; }
+    const std::vector<RoomInfo>& RoomList() const { return roomList_; }
+
+    // ---- rooms ----
+    bool CreateRoom(const std::string& name, const RoomOptions& options);
+    bool JoinRoom(const std::string& name);
+    bool JoinRandomRoom(const Properties& expected = {}, uint8_t maxPlayers = 0);
+    bool LeaveRoom();
+    bool InRoom() const { return state_ == ClientState::InRoom && room_ != nullptr; }
+    const NetworkRoom* CurrentRoom() const { return room_.get(); }
+    const NetworkPlayer* LocalPlayer() const;
+    const NetworkPlayer* FindPlayer(int32_t actor) const;
+    const NetworkPlayer* MasterClient() const;
+    bool IsMasterClient() const;
+    int32_t LocalActor() const { return localActor_; }
+
+    // The local copy changes at once; everyone (this client too) gets the change notice.
+    bool SetRoomProperties(const Properties& properties);
+    // Own properties; the master client may set anyone's.
+    bool SetPlayerProperties(int32_t actor, const Properties& properties);
+    void SetNickname(const std::string& nickname);
+    const std::string& Nickname() const { return settings_.nickname; }
+    void SetUserId(const std::string& userId) { settings_.userId = userId; }
+    const std::string& UserId() const { return userId_; }
+    // Master client only.
+    bool SetMasterClient(int32_t actor);
+    bool SetRoomOptions(const SetRoomOptions& options);
+
+    // ---- objects ----
+    // A fresh view id owned by the local actor (0 when not in a room or out of ids).
+    int32_t AllocateViewId();
+    bool SendRpc(int32_t viewId, const std::string& method, RpcTarget target, int32_t targetActor,
+                 NetArray args);
+    bool SendInstantiate(const Instantiate& message);
+    bool SendDestroy(int32_t viewId);
+    bool SendLoadLevel(const std::string& scene);
+    bool SendSerialize(const Serialize& message);
+
+    // ---- pumping ----
+    // Reads the transport into the queue, runs region pings and keep-alive pings. `now` is the
+    // caller's clock in seconds.
+    void Service(double now);
+    // Applies queued messages in order until the queue is empty or paused.
+    void DispatchIncoming();
+    void Flush();
+    void SetMessageQueueRunning(bool running) { queueRunning_ = running; }
+    bool IsMessageQueueRunning() const { return queueRunning_; }
+    size_t QueuedMessages() const { return inbox_.size(); }
+
+    void AddCallbacks(RoomCallbacks* callbacks);
+    void RemoveCallbacks(RoomCallbacks* callbacks);
+    void SetObjectHandler(RoomObjectHandler* handler) { objects_ = handler; }
+
+private:
+    struct Incoming {
+        enum class Kind { Message, Disconnected } kind = Kind::Message;
+        Message message;
+        DisconnectCause cause = DisconnectCause::None;
+    };
+    struct RegionProbe {
+        RegionEndpoint endpoint;
+        std::unique_ptr<ClientConnection> connection;
+        double sentAt = -1;
+        int rttMs = -1;
+        bool done = false;
+    };
+
+    bool StartConnection(const std::string& host, uint16_t port);
+    bool Send(const Message& message, Channel channel = Channel::Reliable);
+    bool Refuse(const char* operation, const char* why);
+    void PollConnection();
+    void ServiceProbes(double now);
+    void FinishProbes();
+    void Apply(Incoming& incoming);
+    void ApplyMessage(Message& message);
+    void EndConnection(DisconnectCause cause);
+    void CloseRoom();
+    NetworkPlayer* MutablePlayer(int32_t actor);
+    void RefreshMasterFlags();
+    template <class F>
+    void Notify(F&& f);
+    void Log(int level, const std::string& line) const;
+    void DispatchIfOffline();
+
+    ClientSettings settings_;
+    std::shared_ptr<ClientTransport> transport_;
+    std::unique_ptr<ClientConnection> connection_;
+    std::unique_ptr<LocalHub> offlineHub_;
+    bool offline_ = false;
+    ClientState state_ = ClientState::Disconnected;
+    bool inLobby_ = false;
+    bool disconnectRequested_ = false;
+    DisconnectCause lastCause_ = DisconnectCause::None;
+    DisconnectCause pendingCause_ = DisconnectCause::None;
+    std::string lastReason_;
+    std::string region_;
+    std::string userId_;
+    std::vector<RoomInfo> roomList_;
+    AppStats stats_;
+    std::unique_ptr<NetworkRoom> room_;
+    int32_t localActor_ = 0;
+    int32_t nextViewId_ = 0;
+
+    std::vector<RegionProbe> probes_;
+    double probeStart_ = 0;
+    std::vector<std::pair<std::string, int>> regionPings_;
+
+    double now_ = 0;
+    double lastPingSent_ = -1e9;
+    int pingMs_ = 0;
+
+    std::deque<Incoming> inbox_;
+    bool queueRunning_ = true;
+    bool dispatching_ = false;
+    std::vector<RoomCallbacks*> callbacks_;
+    RoomObjectHandler* objects_ = nullptr;
+    uint64_t closedBytesReceived_ = 0, closedBytesSent_ = 0;
+};
+
+}  // namespace arena::net

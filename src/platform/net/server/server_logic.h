@@ -1,0 +1,71 @@
+// The room service's rules, free of sockets and of the engine: master role (lobby, room list,
+// matchmaking, counts) and rooms (actors, properties, master client, relay, cached objects,
+// level). `arena-server` drives it from ENet; the in-process hub and offline mode drive it
+// directly. Every message from a peer is decoded with bounds here; a bad one closes that peer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/net/protocol.h"
+
+namespace arena::net {
+
+using PeerId = uint32_t;
+
+enum class ServerLogLevel { Debug, Info, Warning, Error };
+const char* ServerLogLevelName(ServerLogLevel level);
+
+// Where the logic's outgoing traffic goes (a socket host, the hub's queues).
+class ServerOutput {
+public:
+    virtual ~ServerOutput() = default;
+    virtual void Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) = 0;
+    // Closes the peer once what was sent to it has left. The logic forgets the peer at once;
+    // a later OnPeerDisconnected for it is harmless.
+    virtual void Close(PeerId peer, RefuseCode code) = 0;
+};
+
+struct ServerConfig {
+    std::string appId = "arena";
+    std::string region = "local";
+    size_t maxPeers = 4096;
+    double roomListInterval = 1.0;  // seconds between room list pushes to the lobby
+    double statsInterval = 1.0;     // seconds between count pushes
+    double helloTimeout = 10.0;     // seconds a peer may stay connected without a valid Hello
+    // Per-peer rate limit (token buckets): sustained rate and the burst allowed on top.
+    double messagesPerSecond = 400, messageBurst = 800;
+    double bytesPerSecond = 256 * 1024, byteBurst = 512 * 1024;
+    // Receives every log line; empty: lines go to stderr at Info and above.
+    std::function<void(ServerLogLevel, const std::string&)> log;
+    ServerLogLevel logLevel = ServerLogLevel::Info;
+};
+
+class ServerLogic {
+public:
+    ServerLogic(ServerConfig config, ServerOutput& output);
+    ~ServerLogic();
+    ServerLogic(const ServerLogic&) = delete;
+    ServerLogic& operator=(const ServerLogic&) = delete;
+
+    // `now` is the caller's clock in seconds; it only needs to be monotonic.
+    void OnPeerConnected(PeerId peer, double now);
+    void OnPeerDisconnected(PeerId peer);
+    void OnPacket(PeerId peer, std::span<const uint8_t> bytes, double now);
+    // Room list and count pushes, Hello time-outs.
+    void Tick(double now);
+
+    AppStats Stats() const;
+    std::vector<std::string> RoomNames() const;
+    const ServerConfig& config() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arena::net
