@@ -1,0 +1,297 @@
+// arena-server as a real process on a free port, with clients over UDP: three meet in one room
+// and exchange remote calls, the master's process is killed and a new master carries on; a
+// client with another application identifier is refused with the reason.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/enet_transport.h"
+#include "platform/net/room_client.h"
+
+namespace arena::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process whose output (stdout and stderr) the test reads line by line.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out_ = fds[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    ~Child() {
+        Kill(SIGTERM);
+        if (out_ >= 0) close(out_);
+    }
+    void Kill(int signal) {
+        if (pid_ <= 0) return;
+        kill(pid_, signal);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    // Lines printed so far.
+    const std::vector<std::string>& Lines() {
+        char buf[4096];
+        ssize_t n;
+        while (out_ >= 0 && (n = read(out_, buf, sizeof buf)) > 0) {
+            partial_.append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = partial_.find('\n')) != std::string::npos) {
+                lines_.push_back(partial_.substr(0, nl));
+                partial_.erase(0, nl + 1);
+            }
+        }
+        return lines_;
+    }
+    bool Printed(const std::string& text) {
+        for (auto& l : Lines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+};
+
+bool WaitFor(const std::function<bool()>& condition, double seconds,
+             const std::function<void()>& step = {}) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (step) step();
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+int ExitCodeOf(std::vector<std::string> args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ServerCommandLine, HelpAndBadOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    std::vector<Case> cases = {
+        {{"--help"}, 0},
+        {{"--bogus"}, 2},
+        {{"--port", "70000"}, 2},
+        {{"--port"}, 2},
+        {{"--log-level", "loud"}, 2},
+        {{"--max-peers", "0"}, 2},
+        {{"stray"}, 2},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args{ARENA_SERVER_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(ExitCodeOf(args), c.code) << c.args[0];
+    }
+}
+
+struct Seen : RoomCallbacks, RoomObjectHandler {
+    std::vector<RpcEvent> rpcs;
+    std::vector<int32_t> masters;
+    DisconnectCause cause = DisconnectCause::None;
+    bool disconnected = false;
+    void OnRpc(const RpcEvent& e) override { rpcs.push_back(e); }
+    void OnMasterClientSwitched(const NetworkPlayer& p) override {
+        masters.push_back(p.actorNumber);
+    }
+    void OnDisconnected(DisconnectCause c) override {
+        cause = c;
+        disconnected = true;
+    }
+    bool From(int32_t sender, const std::string& method) const {
+        for (auto& e : rpcs)
+            if (e.sender == sender && e.method == method) return true;
+        return false;
+    }
+};
+
+struct NetClient {
+    RoomClient client;
+    Seen seen;
+    Clock::time_point start = Clock::now();
+    explicit NetClient(const std::string& nickname, const std::string& appId = "arena")
+        : client([&] {
+              ClientSettings s;
+              s.nickname = nickname;
+              s.userId = nickname;
+              s.appId = appId;
+              return s;
+          }()) {
+        client.AddCallbacks(&seen);
+        client.SetObjectHandler(&seen);
+    }
+    void Step() {
+        client.Service(std::chrono::duration<double>(Clock::now() - start).count());
+        client.DispatchIncoming();
+        client.Flush();
+    }
+};
+
+class ServerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<Child>(std::vector<std::string>{ARENA_SERVER_PATH, "--port", "0",
+                                                                   "--app-id", "arena", "--region",
+                                                                   "it", "--log-level", "info"});
+        ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 10))
+            << "arena-server did not start";
+        for (auto& line : server_->Lines()) {
+            auto at = line.find("127.0.0.1:");
+            if (at != std::string::npos)
+                port_ = static_cast<uint16_t>(std::stoi(line.substr(at + 10)));
+        }
+        ASSERT_NE(port_, 0);
+    }
+    std::unique_ptr<Child> server_;
+    uint16_t port_ = 0;
+};
+
+TEST_F(ServerProcess, ThreeClientsMeetAndANewMasterCarriesOnWhenTheMasterIsKilled) {
+    Child master({ARENA_NET_CLIENT_PATH, "--port", std::to_string(port_), "--room", "it-room",
+                  "--create", "--nickname", "master"});
+    ASSERT_TRUE(WaitFor([&] { return master.Printed("joined"); }, 10))
+        << "the master client did not get a room";
+
+    NetClient b("bob"), c("carol");
+    for (NetClient* p : {&b, &c}) {
+        p->client.ConnectToMaster("127.0.0.1", port_);
+        ASSERT_TRUE(
+            WaitFor([&] { return p->client.IsConnectedAndReady(); }, 10, [&] { p->Step(); }));
+        EXPECT_EQ(p->client.Region(), "it");
+        p->client.JoinRoom("it-room");
+        ASSERT_TRUE(WaitFor([&] { return p->client.InRoom(); }, 10, [&] { p->Step(); }));
+    }
+    auto both = [&] {
+        b.Step();
+        c.Step();
+    };
+    EXPECT_EQ(b.client.CurrentRoom()->masterActor, 1);
+    // Remote calls flow both ways, stamped with their senders.
+    b.client.SendRpc(999, "Hello", RpcTarget::All, 0, {NetValue("from bob")});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return c.seen.From(1, "Tick") && c.seen.From(2, "Hello") && b.seen.From(2, "Hello");
+        },
+        10, both));
+    ASSERT_TRUE(WaitFor([&] { return master.Printed("rpc Hello from 2"); }, 10, both));
+
+    master.Kill(SIGKILL);
+    ASSERT_TRUE(
+        WaitFor([&] { return !b.seen.masters.empty() && !c.seen.masters.empty(); }, 20, both))
+        << "no new master after the old one died";
+    EXPECT_EQ(b.seen.masters.back(), 2);
+    EXPECT_EQ(c.seen.masters.back(), 2);
+    EXPECT_TRUE(b.client.IsMasterClient());
+    EXPECT_EQ(c.client.CurrentRoom()->PlayerCount(), 2);
+
+    b.client.SendRpc(999, "StillHere", RpcTarget::Others, 0, {});
+    ASSERT_TRUE(WaitFor([&] { return c.seen.From(2, "StillHere"); }, 10, both));
+    EXPECT_TRUE(b.client.InRoom());
+    EXPECT_TRUE(c.client.InRoom());
+}
+
+TEST_F(ServerProcess, AnotherApplicationIdIsRefusedWithTheReason) {
+    NetClient stranger("stranger", "other-game");
+    stranger.client.ConnectToMaster("127.0.0.1", port_);
+    ASSERT_TRUE(WaitFor([&] { return stranger.seen.disconnected; }, 10, [&] { stranger.Step(); }));
+    EXPECT_EQ(stranger.seen.cause, DisconnectCause::InvalidAppId);
+    EXPECT_NE(stranger.client.LastDisconnectReason().find("other-game"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return server_->Printed("InvalidAppId"); }, 5));
+}
+
+TEST_F(ServerProcess, MalformedTrafficClosesOnlyThatPeer) {
+    NetClient good("good");
+    good.client.ConnectToMaster("127.0.0.1", port_);
+    ASSERT_TRUE(
+        WaitFor([&] { return good.client.IsConnectedAndReady(); }, 10, [&] { good.Step(); }));
+    good.client.CreateRoom("steady", {});
+    ASSERT_TRUE(WaitFor([&] { return good.client.InRoom(); }, 10, [&] { good.Step(); }));
+
+    // The client refuses to encode bad values, so the junk goes out on a bare connection.
+    std::vector<std::vector<uint8_t>> junk = {
+        {13, 1, 0, 0, 0, 1, 0, 'm', 0, 0, 0, 0, 0, 0xff, 0x00},  // argument count past the end
+        {250, 1, 2, 3},                                          // unknown opcode
+        {5, 0xff, 0xff},                                         // huge name length
+    };
+    auto transport = MakeEnetClientTransport();
+    for (auto& bytes : junk) {
+        SCOPED_TRACE(static_cast<int>(bytes[0]));
+        auto raw = transport->Connect("127.0.0.1", port_);
+        TransportEvent ev;
+        ASSERT_TRUE(WaitFor(
+            [&] { return raw->Poll(ev) && ev.kind == TransportEvent::Kind::Connected; }, 10));
+        raw->Send(Encode(Hello{kProtocolVersion, "arena", "bad", "bad"}), Channel::Reliable);
+        raw->Send(bytes, Channel::Reliable);
+        raw->Flush();
+        bool closed = false;
+        uint32_t code = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                while (raw->Poll(ev)) {
+                    if (ev.kind == TransportEvent::Kind::Disconnected) {
+                        closed = true;
+                        code = ev.code;
+                    }
+                }
+                return closed;
+            },
+            10, [&] { good.Step(); }));
+        EXPECT_EQ(code, static_cast<uint32_t>(RefuseCode::MalformedMessage));
+    }
+    ASSERT_TRUE(WaitFor([&] { return server_->Printed("malformed message"); }, 5));
+    // The room and its player carry on.
+    good.client.SendRpc(999, "Alive", RpcTarget::All, 0, {});
+    ASSERT_TRUE(WaitFor([&] { return good.seen.From(1, "Alive"); }, 10, [&] { good.Step(); }));
+    EXPECT_FALSE(good.seen.disconnected);
+}
+
+}  // namespace
+}  // namespace arena::net
