@@ -165,11 +165,18 @@ void World::ActivateNew(const std::vector<GameObject*>& roots) {
 
 GameObject* World::Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
                                Transform* parent) {
+    return Instantiate(templateName, position, rotation, parent, {});
+}
+
+GameObject* World::Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
+                               Transform* parent,
+                               const std::function<void(GameObject&)>& beforeAwake) {
     Scope scope(*this);
     GameObject* root = BuildTemplateInstance(templateName, parent);
     if (!root) return nullptr;
     root->transform().SetPosition(position);
     root->transform().SetRotation(rotation);
+    if (beforeAwake) beforeAwake(*root);
     ActivateNew({root});
     return root;
 }

@@ -90,6 +90,10 @@ public:
     GameObject* Instantiate(std::string_view templateName, Vector3 position = Vector3(0),
                             Quaternion rotation = Quaternion(1, 0, 0, 0),
                             Transform* parent = nullptr);
+    // The same, with a step that runs on the built objects before any of them wakes (the
+    // network layer gives the object its identity there).
+    GameObject* Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
+                            Transform* parent, const std::function<void(GameObject&)>& beforeAwake);
     // Destroys at the end of this frame. Children go with their parent.
     void Destroy(GameObject* object);
     void Destroy(Component* component);

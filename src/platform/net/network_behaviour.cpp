@@ -4,7 +4,9 @@
 
 namespace arena {
 
-NetworkView* NetworkBehaviour::networkView() const { return gameObject().GetComponent<NetworkView>(); }
+NetworkView* NetworkBehaviour::networkView() const {
+    return gameObject().GetComponent<NetworkView>();
+}
 
 int32_t NetworkBehaviour::viewId() const {
     NetworkView* v = networkView();
@@ -33,14 +35,16 @@ const net::NetworkPlayer* NetworkBehaviour::Owner() const {
     return nc->client().FindPlayer(owner);
 }
 
-void NetworkBehaviour::Send(const std::string& method, net::RpcTarget target, int32_t actor, net::NetArray args) {
+void NetworkBehaviour::Send(const std::string& method, net::RpcTarget target, int32_t actor,
+                            net::NetArray args) {
     NetworkClient* nc = NetworkClient::Current();
     NetworkView* v = networkView();
     if (!nc || !v) return;
     nc->SendRpc(*v, method, target, actor, std::move(args));
 }
 
-bool NetworkBehaviour::HandleRpc(const std::string& method, int32_t senderActor, const net::NetArray& args) {
+bool NetworkBehaviour::HandleRpc(const std::string& method, int32_t senderActor,
+                                 const net::NetArray& args) {
     auto it = handlers_.find(method);
     if (it == handlers_.end()) return false;
     if (!it->second(RpcInfo{senderActor}, args)) {

@@ -24,8 +24,10 @@ struct RpcInfo {
 };
 
 namespace detail {
-template <class T> struct RpcArg;
-template <> struct RpcArg<int> {
+template <class T>
+struct RpcArg;
+template <>
+struct RpcArg<int> {
     static net::NetValue To(int v) { return net::NetValue(static_cast<int32_t>(v)); }
     static bool From(const net::NetValue& v, int& out) {
         auto* p = v.Get<int32_t>();
@@ -33,7 +35,8 @@ template <> struct RpcArg<int> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<float> {
+template <>
+struct RpcArg<float> {
     static net::NetValue To(float v) { return net::NetValue(v); }
     static bool From(const net::NetValue& v, float& out) {
         auto* p = v.Get<float>();
@@ -41,7 +44,8 @@ template <> struct RpcArg<float> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<bool> {
+template <>
+struct RpcArg<bool> {
     static net::NetValue To(bool v) { return net::NetValue(v); }
     static bool From(const net::NetValue& v, bool& out) {
         auto* p = v.Get<bool>();
@@ -49,7 +53,8 @@ template <> struct RpcArg<bool> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<uint8_t> {
+template <>
+struct RpcArg<uint8_t> {
     static net::NetValue To(uint8_t v) { return net::NetValue(v); }
     static bool From(const net::NetValue& v, uint8_t& out) {
         auto* p = v.Get<uint8_t>();
@@ -57,7 +62,8 @@ template <> struct RpcArg<uint8_t> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<std::string> {
+template <>
+struct RpcArg<std::string> {
     static net::NetValue To(const std::string& v) { return net::NetValue(v); }
     static bool From(const net::NetValue& v, std::string& out) {
         auto* p = v.Get<std::string>();
@@ -65,7 +71,8 @@ template <> struct RpcArg<std::string> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<Vector3> {
+template <>
+struct RpcArg<Vector3> {
     static net::NetValue To(Vector3 v) { return net::NetValue(glm::vec3(v)); }
     static bool From(const net::NetValue& v, Vector3& out) {
         auto* p = v.Get<glm::vec3>();
@@ -73,15 +80,19 @@ template <> struct RpcArg<Vector3> {
         return p != nullptr;
     }
 };
-template <> struct RpcArg<std::vector<int>> {
-    static net::NetValue To(const std::vector<int>& v) { return net::NetValue(std::vector<int32_t>(v.begin(), v.end())); }
+template <>
+struct RpcArg<std::vector<int>> {
+    static net::NetValue To(const std::vector<int>& v) {
+        return net::NetValue(std::vector<int32_t>(v.begin(), v.end()));
+    }
     static bool From(const net::NetValue& v, std::vector<int>& out) {
         auto* p = v.Get<std::vector<int32_t>>();
         if (p) out.assign(p->begin(), p->end());
         return p != nullptr;
     }
 };
-template <> struct RpcArg<net::NetArray> {
+template <>
+struct RpcArg<net::NetArray> {
     static net::NetValue To(const net::NetArray& v) { return net::NetValue(v); }
     static bool From(const net::NetValue& v, net::NetArray& out) {
         auto* p = v.Get<net::NetArray>();
@@ -107,16 +118,20 @@ public:
     const net::NetworkPlayer* Owner() const;
 
     // Remote calls on this object's view.
-    template <class... A> void RpcAll(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcAll(const std::string& method, const A&... args) {
         Send(method, net::RpcTarget::All, 0, Pack(args...));
     }
-    template <class... A> void RpcOthers(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcOthers(const std::string& method, const A&... args) {
         Send(method, net::RpcTarget::Others, 0, Pack(args...));
     }
-    template <class... A> void RpcMaster(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcMaster(const std::string& method, const A&... args) {
         Send(method, net::RpcTarget::MasterClient, 0, Pack(args...));
     }
-    template <class... A> void RpcTo(int32_t actor, const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcTo(int32_t actor, const std::string& method, const A&... args) {
         Send(method, net::RpcTarget::Actor, actor, Pack(args...));
     }
 
@@ -141,23 +156,27 @@ public:
     template <class... A, class F>
     void OnRpcSimple(const std::string& method, F&& f) {
         std::function<void(A...)> fn(std::forward<F>(f));
-        OnRpc<A...>(method, std::function<void(const RpcInfo&, A...)>([fn](const RpcInfo&, A... a) { fn(a...); }));
+        OnRpc<A...>(method, std::function<void(const RpcInfo&, A...)>(
+                                [fn](const RpcInfo&, A... a) { fn(a...); }));
     }
 
     // Runs the handler of a call that arrived; false when the method is not this component's.
     // A known method with arguments of other types is dropped with a warning.
-    bool HandleRpc(const std::string& method, int32_t senderActor, const net::NetArray& args) override;
+    bool HandleRpc(const std::string& method, int32_t senderActor,
+                   const net::NetArray& args) override;
 
     void OnEnable() override;
     void OnDisable() override;
 
 private:
-    template <class... A> static net::NetArray Pack(const A&... args) {
+    template <class... A>
+    static net::NetArray Pack(const A&... args) {
         return net::NetArray{detail::RpcArg<std::decay_t<A>>::To(args)...};
     }
     void Send(const std::string& method, net::RpcTarget target, int32_t actor, net::NetArray args);
 
-    std::unordered_map<std::string, std::function<bool(const RpcInfo&, const net::NetArray&)>> handlers_;
+    std::unordered_map<std::string, std::function<bool(const RpcInfo&, const net::NetArray&)>>
+        handlers_;
     bool callbacksAdded_ = false;
 };
 

@@ -44,7 +44,9 @@ NetworkClient::NetworkClient(net::ClientSettings settings)
     client_->SetObjectHandler(this);
 }
 
-NetworkClient::~NetworkClient() { client_->SetObjectHandler(nullptr); }
+NetworkClient::~NetworkClient() {
+    client_->SetObjectHandler(nullptr);
+}
 
 NetworkClient* NetworkClient::Current() {
     World* w = World::CurrentOrNull();
@@ -56,7 +58,10 @@ NetworkClient& NetworkClient::Ensure(World& world, net::ClientSettings settings)
     if (!slot.client) {
         if (!settings.log) {
             settings.log = [](int level, const std::string& line) {
-                Debug::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, line);
+                Debug::Write(level >= 2   ? LogLevel::Error
+                             : level == 1 ? LogLevel::Warning
+                                          : LogLevel::Info,
+                             line);
             };
         }
         slot.client = &world.AddSystem<NetworkClient>(std::move(settings));
@@ -69,7 +74,8 @@ void NetworkClient::Register(NetworkView& view) {
     auto [it, inserted] = views_.try_emplace(view.viewId_, &view);
     if (!inserted && it->second != &view) {
         Debug::LogWarning("View id " + std::to_string(view.viewId_) + " is taken by \"" +
-                          it->second->gameObject().name() + "\"; \"" + view.gameObject().name() + "\" replaces it");
+                          it->second->gameObject().name() + "\"; \"" + view.gameObject().name() +
+                          "\" replaces it");
         it->second->registered_ = false;
         it->second = &view;
     }
@@ -87,14 +93,15 @@ NetworkView* NetworkClient::FindView(int32_t viewId) const {
     return it == views_.end() ? nullptr : it->second;
 }
 
-GameObject* NetworkClient::Create(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                  net::NetArray data, bool roomOwned) {
+GameObject* NetworkClient::Create(const std::string& templateName, Vector3 position,
+                                  Quaternion rotation, net::NetArray data, bool roomOwned) {
     if (!client_->InRoom()) {
         Debug::LogWarning("Cannot create \"" + templateName + "\" on the network: not in a room");
         return nullptr;
     }
     if (roomOwned && !client_->IsMasterClient()) {
-        Debug::LogWarning("Cannot create room object \"" + templateName + "\": not the master client");
+        Debug::LogWarning("Cannot create room object \"" + templateName +
+                          "\": not the master client");
         return nullptr;
     }
     int32_t viewId = client_->AllocateViewId();
@@ -122,8 +129,8 @@ GameObject* NetworkClient::Create(const std::string& templateName, Vector3 posit
     return world_->Instantiate(templateName, position, rotation, nullptr, setUp);
 }
 
-GameObject* NetworkClient::Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                       net::NetArray data) {
+GameObject* NetworkClient::Instantiate(const std::string& templateName, Vector3 position,
+                                       Quaternion rotation, net::NetArray data) {
     return Create(templateName, position, rotation, std::move(data), false);
 }
 
@@ -144,8 +151,8 @@ void NetworkClient::Destroy(GameObject& object) {
     world_->Destroy(&object);
 }
 
-void NetworkClient::SendRpc(const NetworkView& view, const std::string& method, net::RpcTarget target,
-                            int32_t actor, net::NetArray args) {
+void NetworkClient::SendRpc(const NetworkView& view, const std::string& method,
+                            net::RpcTarget target, int32_t actor, net::NetArray args) {
     if (!client_->InRoom()) return;
     client_->SendRpc(view.viewId(), method, target, actor, std::move(args));
 }
@@ -196,15 +203,17 @@ void NetworkClient::SendNetwork(World& world) {
 void NetworkClient::OnRpc(const net::RpcEvent& event) {
     NetworkView* view = FindView(event.viewId);
     if (!view) {
-        Debug::LogWarning("Remote call \"" + event.method + "\" for unknown view " + std::to_string(event.viewId));
+        Debug::LogWarning("Remote call \"" + event.method + "\" for unknown view " +
+                          std::to_string(event.viewId));
         return;
     }
     GameObject& object = view->gameObject();
     for (RpcHandler* h : object.GetComponents<RpcHandler>()) {
         if (h->HandleRpc(event.method, event.sender, event.args)) return;
     }
-    Debug::LogWarning("Remote call \"" + event.method + "\" from actor " + std::to_string(event.sender) +
-                      " not handled by view " + std::to_string(event.viewId));
+    Debug::LogWarning("Remote call \"" + event.method + "\" from actor " +
+                      std::to_string(event.sender) + " not handled by view " +
+                      std::to_string(event.viewId));
 }
 
 void NetworkClient::OnInstantiate(const net::InstantiateEvent& e) {
@@ -220,8 +229,10 @@ void NetworkClient::OnInstantiate(const net::InstantiateEvent& e) {
         view->data_ = e.data;
         Register(*view);
     };
-    if (!world_->Instantiate(e.templateName, e.position, glm::normalize(rotation), nullptr, setUp)) {
-        Debug::LogWarning("Could not create \"" + e.templateName + "\" for view " + std::to_string(e.viewId));
+    if (!world_->Instantiate(e.templateName, e.position, glm::normalize(rotation), nullptr,
+                             setUp)) {
+        Debug::LogWarning("Could not create \"" + e.templateName + "\" for view " +
+                          std::to_string(e.viewId));
     }
 }
 
@@ -244,7 +255,8 @@ void NetworkClient::OnRoomClosed() {
     for (auto& [id, view] : views_) {
         if (id >= net::kViewIdsPerActor) created.push_back(view);
     }
-    for (NetworkView* v : created) world_->Destroy(&v->gameObject());
+    for (NetworkView* v : created)
+        world_->Destroy(&v->gameObject());
 }
 
 void NetworkDestroy(GameObject& object) {

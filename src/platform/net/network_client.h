@@ -19,7 +19,8 @@ class RpcHandler {
 public:
     virtual ~RpcHandler() = default;
     // True when the call was this handler's (known method, arguments of the right types).
-    virtual bool HandleRpc(const std::string& method, int32_t senderActor, const net::NetArray& args) = 0;
+    virtual bool HandleRpc(const std::string& method, int32_t senderActor,
+                           const net::NetArray& args) = 0;
 };
 
 // The network identity of an object: its view id, owner and creation data.
@@ -75,14 +76,14 @@ public:
     GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
                             net::NetArray data = {});
     // The same owned by the room (master client only).
-    GameObject* InstantiateRoomObject(const std::string& templateName, Vector3 position, Quaternion rotation,
-                                      net::NetArray data = {});
+    GameObject* InstantiateRoomObject(const std::string& templateName, Vector3 position,
+                                      Quaternion rotation, net::NetArray data = {});
     // Destroys a network object for everybody (its owner, or the master for room objects); a
     // plain object is just destroyed.
     void Destroy(GameObject& object);
     NetworkView* FindView(int32_t viewId) const;
-    void SendRpc(const NetworkView& view, const std::string& method, net::RpcTarget target, int32_t actor,
-                 net::NetArray args);
+    void SendRpc(const NetworkView& view, const std::string& method, net::RpcTarget target,
+                 int32_t actor, net::NetArray args);
 
     // ---- levels ----
     // Master client: loads the scene here and for the whole room.
@@ -103,8 +104,8 @@ public:
 
 private:
     friend class NetworkView;
-    GameObject* Create(const std::string& templateName, Vector3 position, Quaternion rotation, net::NetArray data,
-                       bool roomOwned);
+    GameObject* Create(const std::string& templateName, Vector3 position, Quaternion rotation,
+                       net::NetArray data, bool roomOwned);
     void Register(NetworkView& view);
     void Unregister(NetworkView& view);
     void StartLevelLoad(const std::string& scene);
