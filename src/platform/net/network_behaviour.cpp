@@ -35,6 +35,18 @@ const net::NetworkPlayer* NetworkBehaviour::Owner() const {
     return nc->client().FindPlayer(owner);
 }
 
+bool NetworkBehaviour::FromMasterClient(const RpcInfo& info) const {
+    NetworkClient* nc = NetworkClient::Current();
+    const net::NetworkRoom* room = nc ? nc->client().CurrentRoom() : nullptr;
+    return room && info.senderActor == room->masterActor;
+}
+
+bool NetworkBehaviour::FromOwner(const RpcInfo& info) const {
+    int32_t owner = ownerActor();
+    if (owner != 0) return info.senderActor == owner;
+    return FromMasterClient(info);  // a room object is the master's
+}
+
 void NetworkBehaviour::Send(const std::string& method, net::RpcTarget target, int32_t actor,
                             net::NetArray args) {
     NetworkClient* nc = NetworkClient::Current();

@@ -116,6 +116,10 @@ public:
     bool IsRoomView() const;
     int32_t ownerActor() const;
     const net::NetworkPlayer* Owner() const;
+    // The call came from the current master client (broadcasts of match state must).
+    bool FromMasterClient(const RpcInfo& info) const;
+    // The call came from the owner of this object (commands to the master must).
+    bool FromOwner(const RpcInfo& info) const;
 
     // Remote calls on this object's view.
     template <class... A>

@@ -233,8 +233,10 @@ void Props(A& a, P& props) {
             a.Str(key, kMaxNameBytes, "property key");
             NetValue value;
             Value(a, value, 0);
-            if (!props.emplace(std::move(key), std::move(value)).second)
-                Fail("duplicate property key");
+            // Keys come sorted, as the encoder writes them: one form per table.
+            if (!props.empty() && !(props.rbegin()->first < key))
+                Fail("property keys out of order or repeated");
+            props.emplace_hint(props.end(), std::move(key), std::move(value));
         }
     } else {
         a.Count(props.size(), kMaxPropertyCount, "property");
