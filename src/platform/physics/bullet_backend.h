@@ -1,0 +1,229 @@
+// Private to platform/physics: the simulation records behind colliders and bodies, and the
+// PhysicsWorld implementation on Bullet. Nothing outside this folder includes it.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/ref.h"
+#include "platform/physics/physics_world.h"
+
+namespace arena::physics_detail {
+
+inline btVector3 ToBt(Vector3 v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(Quaternion q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+
+// Reaches the private simulation links of the components.
+struct Access {
+    static ColliderState*& State(Collider& c) { return c.state_; }
+    static PhysicsWorld*& Physics(Collider& c) { return c.physics_; }
+    static BodyState*& State(Rigidbody& r) { return r.state_; }
+    static PhysicsWorld*& Physics(Rigidbody& r) { return r.physics_; }
+    static Vector3& PendingVelocity(Rigidbody& r) { return r.pendingVelocity_; }
+    static Vector3& PendingAngularVelocity(Rigidbody& r) { return r.pendingAngularVelocity_; }
+    static PhysicsWorld::Impl& Impl(PhysicsWorld& w) { return *w.impl_; }
+    static uint32_t LayerMaskOf(const PhysicsWorld& w, int layer) { return w.layerMasks_[layer]; }
+};
+
+// Bullet's user pointer on every collision object leads to one of these.
+struct Entry {
+    enum class Type : uint8_t { Body, Collider };
+    explicit Entry(Type t) : type(t) {}
+    Type type;
+};
+
+struct BodyState;
+
+struct ColliderState : Entry {
+    ColliderState() : Entry(Type::Collider) {}
+
+    Collider* collider = nullptr;
+    uint64_t id = 0;  // registration order: sorts pairs and query results
+
+    // Shape as built, in world units (scale applied).
+    std::unique_ptr<btConvexShape> shape;
+    Collider::Kind kind = Collider::Kind::Box;
+    btVector3 halfExtents{0, 0, 0};  // box
+    float radius = 0;                // sphere, capsule
+    float halfHeight = 0;            // capsule: half the length of the straight part
+    int axis = 1;                    // capsule
+    float innerRadius = 0;           // largest sphere that fits inside, for sweep decisions
+    Vector3 builtScale{1};
+    bool builtTrigger = false;
+
+    BodyState* body = nullptr;  // the body it moves with, or null when static
+    int childIndex = -1;        // index among the body's solid colliders
+    btTransform local;          // pose relative to the body's object (attached colliders)
+    // Static solids and triggers have a collision object of their own.
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
+
+    unsigned version = 0;  // Transform::version() when last read
+    int layer = 0;
+    bool dirty = true;  // needs (re)building
+    bool queued = false;
+
+    // Triggers: where the shape was after the last step, for the sweep along its motion.
+    btTransform lastPose;
+    bool hasLastPose = false;
+    bool teleported = true;
+};
+
+struct BodyState : Entry {
+    BodyState() : Entry(Type::Body) {}
+
+    Rigidbody* rb = nullptr;
+    uint64_t id = 0;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // a body without solid colliders
+    std::vector<ColliderState*> solids;
+    std::vector<ColliderState*> triggers;
+    btTransform local;  // pose of the simulated body relative to its object
+    bool noSolid = true;
+    bool builtKinematic = false;
+    bool inWorld = false;
+    unsigned version = 0;
+    int layer = 0;
+    bool dirty = true;
+    bool queued = false;
+    std::optional<btVector3> movePosition;
+    std::optional<btQuaternion> moveRotation;
+};
+
+// A contact between two colliders, a and b ordered by id.
+struct PairKey {
+    bool collision;  // false: trigger overlap (sorted first)
+    uint64_t a, b;
+    friend bool operator<(const PairKey& x, const PairKey& y) {
+        if (x.collision != y.collision) return !x.collision;
+        if (x.a != y.a) return x.a < y.a;
+        return x.b < y.b;
+    }
+};
+
+struct PairContact {
+    ColliderState* a = nullptr;
+    ColliderState* b = nullptr;
+    std::vector<ContactPoint> points;  // seen from a
+    Vector3 impulse{0};                // applied to a
+};
+
+enum class HookType {
+    TriggerEnter,
+    TriggerStay,
+    TriggerExit,
+    CollisionEnter,
+    CollisionStay,
+    CollisionExit
+};
+
+struct Delivery {
+    HookType type;
+    PairKey key;
+    Ref<Collider> self;
+    Ref<Collider> other;
+    std::shared_ptr<const PairContact> contact;  // collisions; null for exits
+    bool selfIsA = true;
+};
+
+class DynamicsWorld;
+class PairFilter;
+
+}  // namespace arena::physics_detail
+
+namespace arena {
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& owner);
+    ~Impl();
+
+    PhysicsWorld& owner;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<physics_detail::PairFilter> filter;
+    std::unique_ptr<physics_detail::DynamicsWorld> dynamics;
+    btVector3 gravity{0, -9.81f, 0};
+
+    uint64_t nextId = 1;
+    std::vector<std::unique_ptr<physics_detail::ColliderState>> colliders;  // by id
+    std::vector<std::unique_ptr<physics_detail::BodyState>> bodies;         // by id
+    std::vector<physics_detail::ColliderState*> dirtyColliders;
+    std::vector<physics_detail::BodyState*> dirtyBodies;
+    // Shapes a body may still point at until it is rebuilt.
+    std::vector<std::unique_ptr<btConvexShape>> retiredShapes;
+    bool filterDirty = false;
+
+    std::map<physics_detail::PairKey,
+             std::pair<physics_detail::ColliderState*, physics_detail::ColliderState*>>
+        pairs;
+    std::deque<physics_detail::Delivery> deliveries;
+    bool delivering = false;
+    Stats lastStats;
+
+    // ---- registration (components) ----
+    void AddCollider(Collider& c);
+    // notify: deliver exits to whatever the collider was touching.
+    void RemoveCollider(Collider& c, bool notify = true);
+    void MarkDirty(physics_detail::ColliderState& s);
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void MarkDirty(physics_detail::BodyState& s);
+    void ApplyBodySettings(physics_detail::BodyState& s);
+
+    // ---- building ----
+    void SyncStructure();
+    void Detach(physics_detail::ColliderState& s);
+    void Attach(physics_detail::ColliderState& s);
+    void BuildShape(physics_detail::ColliderState& s);
+    void RebuildBody(physics_detail::BodyState& s);
+    void RemoveFromWorld(physics_detail::BodyState& s);
+    void RefreshFilters();
+
+    // ---- stepping ----
+    void SyncTransforms();
+    void Step(float dt);
+    void WriteBack();
+    void CollectCollisions(std::map<physics_detail::PairKey, physics_detail::PairContact>& out);
+    void CollectTriggers(std::map<physics_detail::PairKey, physics_detail::PairContact>& out);
+    void Deliver(std::map<physics_detail::PairKey, physics_detail::PairContact>& current);
+    void RunDeliveries();
+    void DeliverOne(const physics_detail::Delivery& d);
+
+    // ---- helpers ----
+    physics_detail::BodyState* FindBody(const Collider& c) const;
+    physics_detail::ColliderState* ColliderOf(const btCollisionObject* object,
+                                              int childIndex) const;
+    int LayerOf(const physics_detail::BodyState& b) const;
+    bool SolidPairAllowed(const physics_detail::Entry* e0, const physics_detail::Entry* e1) const;
+    bool TriggerPairAllowed(const physics_detail::ColliderState* t,
+                            const physics_detail::ColliderState* o) const;
+    bool LayersInteract(int a, int b) const;
+    bool QueryAccepts(const physics_detail::ColliderState* c, int mask, bool hitTriggers) const;
+    bool HitTriggers(QueryTriggerInteraction q) const;
+    btTransform ColliderPose(const Collider& c) const;
+    btTransform WorldPoseOf(const physics_detail::ColliderState& c) const;
+    void QueryPrepare();
+    std::vector<RaycastHit> RayQuery(Vector3 origin, Vector3 direction, float maxDistance,
+                                     int layerMask, QueryTriggerInteraction triggers, bool nearest);
+};
+
+}  // namespace arena
