@@ -1,0 +1,502 @@
+#include "character/character_entity.h"
+
+#include <cmath>
+
+#include "data/formats.h"
+#include "data/game_instance.h"
+#include "network/base_network_game_manager.h"
+#include "network/room_access.h"
+#include "platform/engine/log.h"
+#include "rules/io_network_game_rule.h"
+#include "world/gameplay_manager.h"
+
+namespace arena {
+
+ItemIdList MakeItemIdList(std::vector<int> ids) { return std::make_shared<const std::vector<int>>(std::move(ids)); }
+
+CharacterEntity* CharacterEntity::FindByViewId(int32_t viewId) {
+    NetworkClient* nc = Network::ClientOrNull();
+    NetworkView* view = nc ? nc->FindView(viewId) : nullptr;
+    return view ? view->gameObject().GetComponent<CharacterEntity>() : nullptr;
+}
+
+// ---- replicated properties ---------------------------------------------------------------------
+
+void CharacterEntity::set_hp(int value) {
+    if (!IsMasterClient() || value == _hp) return;
+    _hp = value;
+    RpcOthers("RpcUpdateHp", value);
+}
+void CharacterEntity::set_armor(int value) {
+    if (!IsMasterClient() || value == _armor) return;
+    _armor = value;
+    RpcOthers("RpcUpdateArmor", value);
+}
+void CharacterEntity::set_exp(int value) {
+    if (!IsMasterClient() || value == _exp) return;
+    _exp = value;
+    RpcOthers("RpcUpdateExp", value);
+}
+void CharacterEntity::set_level(int value) {
+    if (!IsMasterClient() || value == _level) return;
+    _level = value;
+    RpcOthers("RpcUpdateLevel", value);
+}
+void CharacterEntity::set_statPoint(int value) {
+    if (!IsMasterClient() || value == _statPoint) return;
+    _statPoint = value;
+    RpcOthers("RpcUpdateStatPoint", value);
+}
+void CharacterEntity::set_watchAdsCount(int value) {
+    if (!IsMasterClient() || value == _watchAdsCount) return;
+    _watchAdsCount = value;
+    RpcOthers("RpcUpdateWatchAdsCount", value);
+}
+// Selections go to all: the master applies them through its own receiver, in call order.
+void CharacterEntity::set_selectCharacter(int value) {
+    if (!IsMasterClient() || value == _selectCharacter) return;
+    _selectCharacter = value;
+    RpcAll("RpcUpdateSelectCharacter", value);
+}
+void CharacterEntity::set_selectHead(int value) {
+    if (!IsMasterClient() || value == _selectHead) return;
+    _selectHead = value;
+    RpcAll("RpcUpdateSelectHead", value);
+}
+void CharacterEntity::set_selectWeapons(ItemIdList value) {
+    if (!IsMasterClient() || value == _selectWeapons) return;
+    if (!value) value = MakeItemIdList();
+    _selectWeapons = value;
+    RpcAll("RpcUpdateSelectWeapons", *value);
+}
+void CharacterEntity::set_selectCustomEquipments(ItemIdList value) {
+    if (!IsMasterClient() || value == _selectCustomEquipments) return;
+    if (!value) value = MakeItemIdList();
+    _selectCustomEquipments = value;
+    RpcAll("RpcUpdateSelectCustomEquipments", *value);
+}
+void CharacterEntity::set_selectWeaponIndex(int value) {
+    if (!IsMasterClient() || value == _selectWeaponIndex) return;
+    _selectWeaponIndex = value;
+    RpcAll("RpcUpdateSelectWeaponIndex", value);
+}
+void CharacterEntity::set_isInvincible(bool value) {
+    if (!IsMasterClient() || value == _isInvincible) return;
+    _isInvincible = value;
+    RpcOthers("RpcUpdateIsInvincible", value);
+}
+void CharacterEntity::set_attackingActionId(int value) {
+    if (!IsMasterClient() || value == _attackingActionId) return;
+    _attackingActionId = value;
+    RpcOthers("RpcUpdateAttackingActionId", value);
+    OnAttackActionChanged();
+}
+void CharacterEntity::set_addStats(const CharacterStats& value) {
+    if (!IsMasterClient()) return;  // sent on every set, changed or not
+    _addStats = value;
+    RpcOthers("RpcUpdateAddStats", ToJson(value).dump());
+}
+void CharacterEntity::set_extra(const std::string& value) {
+    if (!IsMasterClient() || value == _extra) return;
+    _extra = value;
+    RpcOthers("RpcUpdateExtra", value);
+}
+
+void CharacterEntity::RpcUpdateAddStats(const std::string& json) {
+    CharacterStats stats;
+    if (auto parsed = CharacterStatsFromJsonText(json)) stats = *parsed;
+    _addStats = stats;
+}
+
+// ---- selection receivers -----------------------------------------------------------------------
+
+void CharacterEntity::RpcUpdateSelectCharacter(int value) {
+    _selectCharacter = value;
+    if (characterModel) world().Destroy(characterModel.get());
+    characterModel.reset();
+    characterData = GameInstance::GetCharacter(value);
+    if (!characterData || characterData->modelObject.empty()) return;
+    Transform* parent = characterModelTransform ? characterModelTransform.get() : &transform();
+    GameObject* model = world().Instantiate(characterData->modelObject.name, parent->position(), parent->rotation(), parent);
+    if (!model) return;
+    model->transform().SetLocalPosition(Vector3(0));
+    model->transform().SetLocalRotation(Math::Identity());
+    model->transform().SetLocalScale(Vector3(1));
+    characterModel = model;
+    AttachModels();
+    model->SetActive(true);
+    ApplyHiddingState();
+}
+
+void CharacterEntity::RpcUpdateSelectHead(int value) {
+    _selectHead = value;
+    headData = GameInstance::GetHead(value);
+    if (characterModel && headData) AttachModels();
+    ApplyHiddingState();
+}
+
+void CharacterEntity::RpcUpdateSelectCustomEquipments(ItemIdList value) {
+    _selectCustomEquipments = value ? value : MakeItemIdList();
+    customEquipmentDict.clear();
+    for (int id : *_selectCustomEquipments) {
+        CustomEquipmentData* e = GameInstance::GetCustomEquipment(id);
+        if (e && !customEquipmentDict.count(e->containerIndex)) customEquipmentDict[e->containerIndex] = e;
+    }
+    if (characterModel) AttachModels();
+    ApplyHiddingState();
+}
+
+void CharacterEntity::RpcUpdateSelectWeaponIndex(int value) {
+    _selectWeaponIndex = value;
+    if (value < 0 || value >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
+    if (characterModel && GetWeaponData()) AttachModels();
+    ApplyHiddingState();
+}
+
+void CharacterEntity::RpcUpdateSelectWeapons(ItemIdList value) {
+    _selectWeapons = value ? value : MakeItemIdList();
+    int minimum = std::numeric_limits<int>::max();
+    for (int id : *_selectWeapons) {
+        WeaponData* w = GameInstance::GetWeapon(id);
+        if (!w) continue;
+        int p = w->equipPosition;
+        // A slot outside 0-9 cannot hold the weapon: every participant skips it alike.
+        if (p < 0 || p >= MAX_EQUIPPABLE_WEAPON_AMOUNT) continue;
+        if (p < minimum) {
+            defaultWeaponIndex = p;
+            minimum = p;
+        }
+        EquippedWeapon slot;
+        slot.defaultId = slot.weaponId = w->GetHashId();
+        slot.SetMaxAmmo();
+        equippedWeapons[static_cast<size_t>(p)] = slot;
+        if (IsMasterClient()) {
+            RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo, slot.currentReserveAmmo);
+        }
+    }
+    set_selectWeaponIndex(defaultWeaponIndex);
+}
+
+// ---- derived -----------------------------------------------------------------------------------
+
+EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {
+    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return EquippedWeapon::Empty;
+    return equippedWeapons[static_cast<size_t>(_selectWeaponIndex)];
+}
+
+WeaponData* CharacterEntity::GetWeaponData() const {
+    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return nullptr;
+    return equippedWeapons[static_cast<size_t>(_selectWeaponIndex)].GetWeaponData();
+}
+
+float CharacterEntity::FinishReloadTimeRate() const {
+    if (reloadDuration_ <= 0) return 1;
+    return (Time::unscaledTime() - startReloadTime_) / reloadDuration_;
+}
+
+CharacterStats CharacterEntity::SumAddStats() const {
+    CharacterStats sum = _addStats;
+    if (headData) sum = sum + headData->stats;
+    if (characterData) sum = sum + characterData->stats;
+    if (WeaponData* w = GetWeaponData()) sum = sum + w->stats;
+    for (auto& [container, e] : customEquipmentDict) {
+        if (e) sum = sum + e->stats;
+    }
+    return sum;
+}
+
+namespace {
+// The scene's tuning, or the defaults when the scene has none.
+const GameplayManager& Tuning() {
+    if (GameplayManager* g = GameplayManager::Singleton()) return *g;
+    static const GameplayManager defaults;
+    return defaults;
+}
+}  // namespace
+
+int CharacterEntity::TotalHp() const { return Tuning().baseMaxHp + SumAddStats().addMaxHp; }
+int CharacterEntity::TotalArmor() const { return Tuning().baseMaxArmor + SumAddStats().addMaxArmor; }
+int CharacterEntity::TotalMoveSpeed() const { return Tuning().baseMoveSpeed + SumAddStats().addMoveSpeed; }
+float CharacterEntity::TotalWeaponDamageRate() const {
+    return std::min(Tuning().baseWeaponDamageRate + SumAddStats().addWeaponDamageRate, Tuning().maxWeaponDamageRate);
+}
+float CharacterEntity::TotalReduceDamageRate() const {
+    return std::min(Tuning().baseReduceDamageRate + SumAddStats().addReduceDamageRate, Tuning().maxReduceDamageRate);
+}
+float CharacterEntity::TotalArmorReduceDamage() const {
+    return std::min(Tuning().baseArmorReduceDamage + SumAddStats().addArmorReduceDamage, Tuning().maxArmorReduceDamage);
+}
+float CharacterEntity::TotalExpRate() const { return 1 + SumAddStats().addExpRate; }
+float CharacterEntity::TotalScoreRate() const { return 1 + SumAddStats().addScoreRate; }
+float CharacterEntity::TotalHpRecoveryRate() const { return 1 + SumAddStats().addHpRecoveryRate; }
+float CharacterEntity::TotalArmorRecoveryRate() const { return 1 + SumAddStats().addArmorRecoveryRate; }
+float CharacterEntity::TotalDamageRateLeechHp() const { return SumAddStats().addDamageRateLeechHp; }
+
+void CharacterEntity::SetExp(int value) {
+    if (!IsMasterClient()) return;
+    const GameplayManager& g = Tuning();
+    while (_level != g.maxLevel) {
+        int need = g.GetExp(_level);
+        if (value < need) break;
+        set_level(_level + 1);
+        set_statPoint(_statPoint + g.addingStatPoint);
+        value -= need;
+    }
+    set_exp(value);
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void CharacterEntity::CmdInit(int head, int body, const std::vector<int>& weapons, const std::vector<int>& equipments,
+                              const std::string& extraText) {
+    RpcMaster("RpcServerInit", head, body, weapons, equipments, extraText);
+}
+void CharacterEntity::CmdReady() { RpcMaster("RpcServerReady"); }
+void CharacterEntity::CmdRespawn(bool isWatchedAds) { RpcMaster("RpcServerRespawn", isWatchedAds); }
+void CharacterEntity::CmdAttack() { RpcMaster("RpcServerAttack"); }
+void CharacterEntity::CmdStopAttack() { RpcMaster("RpcServerStopAttack"); }
+void CharacterEntity::CmdReload() { RpcMaster("RpcServerReload"); }
+void CharacterEntity::CmdAddAttribute(const std::string& name) { RpcMaster("RpcServerAddAttribute", name); }
+void CharacterEntity::CmdChangeWeapon(int index) { RpcMaster("RpcServerChangeWeapon", index); }
+void CharacterEntity::CmdPickup(int pickupViewId) { RpcMaster("RpcServerPickup", pickupViewId); }
+void CharacterEntity::CmdDash() { RpcOthers("RpcDash"); }
+
+void CharacterEntity::RegisterRemoteCalls() {
+    // Property updates: accepted from the master client only.
+    auto fromMaster = [this](const RpcInfo& info) { return FromMasterClient(info); };
+    auto intProperty = [this, fromMaster](const char* method, void (CharacterEntity::*receiver)(int)) {
+        OnRpcFrom<int>(method, [this, fromMaster, receiver](const RpcInfo& info, int v) {
+            if (fromMaster(info)) (this->*receiver)(v);
+        });
+    };
+    intProperty("RpcUpdateHp", &CharacterEntity::RpcUpdateHp);
+    intProperty("RpcUpdateArmor", &CharacterEntity::RpcUpdateArmor);
+    intProperty("RpcUpdateExp", &CharacterEntity::RpcUpdateExp);
+    intProperty("RpcUpdateLevel", &CharacterEntity::RpcUpdateLevel);
+    intProperty("RpcUpdateStatPoint", &CharacterEntity::RpcUpdateStatPoint);
+    intProperty("RpcUpdateWatchAdsCount", &CharacterEntity::RpcUpdateWatchAdsCount);
+    intProperty("RpcUpdateSelectCharacter", &CharacterEntity::RpcUpdateSelectCharacter);
+    intProperty("RpcUpdateSelectHead", &CharacterEntity::RpcUpdateSelectHead);
+    intProperty("RpcUpdateSelectWeaponIndex", &CharacterEntity::RpcUpdateSelectWeaponIndex);
+    intProperty("RpcUpdateAttackingActionId", &CharacterEntity::RpcUpdateAttackingActionId);
+    OnRpcFrom<std::vector<int>>("RpcUpdateSelectWeapons", [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
+        if (fromMaster(info)) RpcUpdateSelectWeapons(MakeItemIdList(std::move(ids)));
+    });
+    OnRpcFrom<std::vector<int>>("RpcUpdateSelectCustomEquipments",
+                                [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
+                                    if (fromMaster(info)) RpcUpdateSelectCustomEquipments(MakeItemIdList(std::move(ids)));
+                                });
+    OnRpcFrom<bool>("RpcUpdateIsInvincible", [this, fromMaster](const RpcInfo& info, bool v) {
+        if (fromMaster(info)) RpcUpdateIsInvincible(v);
+    });
+    OnRpcFrom<std::string>("RpcUpdateAddStats", [this, fromMaster](const RpcInfo& info, std::string v) {
+        if (fromMaster(info)) RpcUpdateAddStats(v);
+    });
+    OnRpcFrom<std::string>("RpcUpdateExtra", [this, fromMaster](const RpcInfo& info, std::string v) {
+        if (fromMaster(info)) RpcUpdateExtra(v);
+    });
+    OnRpcFrom<int, int, int, int, int>("RpcUpdateEquippedWeapons", [this, fromMaster](const RpcInfo& info, int index,
+                                                                                     int defaultId, int weaponId,
+                                                                                     int ammo, int reserve) {
+        if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
+        EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(index)];
+        slot.defaultId = defaultId;
+        slot.weaponId = weaponId;
+        slot.currentAmmo = ammo;
+        slot.currentReserveAmmo = reserve;
+        slot.weaponData = nullptr;
+        if (index == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
+    });
+    OnRpcFrom<int, int, int>("RpcUpdateEquippedWeaponsAmmo",
+                             [this, fromMaster](const RpcInfo& info, int index, int ammo, int reserve) {
+                                 if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
+                                 equippedWeapons[static_cast<size_t>(index)].currentAmmo = ammo;
+                                 equippedWeapons[static_cast<size_t>(index)].currentReserveAmmo = reserve;
+                             });
+    OnRpcFrom<>("RpcTargetDead", [this, fromMaster](const RpcInfo& info) {
+        if (fromMaster(info)) deathTime = Time::unscaledTime();
+    });
+    OnRpcFrom<float, float, float>("RpcTargetSpawn", [this, fromMaster](const RpcInfo& info, float x, float y, float z) {
+        if (fromMaster(info)) transform().SetPosition(Vector3(x, y, z));
+    });
+    OnRpcFrom<int, uint8_t>("RpcEffect", [this, fromMaster](const RpcInfo& info, int triggerViewId, uint8_t type) {
+        if (fromMaster(info)) PlayEffect(type, triggerViewId);
+    });
+    OnRpcFrom<>("RpcReload", [this, fromMaster](const RpcInfo& info) {
+        if (fromMaster(info) && !IsMasterClient()) StartReloadRoutine();
+    });
+    OnRpcFrom<>("RpcInterruptAttack", [this, fromMaster](const RpcInfo& info) {
+        if (fromMaster(info) && !IsMasterClient()) InterruptAttack();
+    });
+    OnRpcFrom<>("RpcInterruptReload", [this, fromMaster](const RpcInfo& info) {
+        if (fromMaster(info) && !IsMasterClient()) InterruptReload();
+    });
+    // Commands: run on the master, only for the character's own owner.
+    auto command = [this](const RpcInfo& info) { return IsMasterClient() && FromOwner(info); };
+    OnRpcFrom<int, int, std::vector<int>, std::vector<int>, std::string>(
+        "RpcServerInit", [this, command](const RpcInfo& info, int head, int body, std::vector<int> weapons,
+                                         std::vector<int> equipments, std::string extraText) {
+            if (!command(info)) return;
+            BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+            if (manager) {
+                manager->RegisterCharacter(this);
+                if (auto* rule = dynamic_cast<IONetworkGameRule*>(manager->gameRule)) {
+                    rule->NewPlayer(*this, head, body, weapons, equipments, extraText);
+                    SetHp(TotalHp());
+                    return;
+                }
+            }
+            set_selectHead(head);
+            set_selectCharacter(body);
+            set_selectWeapons(MakeItemIdList(std::move(weapons)));
+            set_selectCustomEquipments(MakeItemIdList(std::move(equipments)));
+            set_extra(extraText);
+            SetHp(TotalHp());
+        });
+    OnRpcFrom<>("RpcServerReady", [this, command](const RpcInfo& info) {
+        if (!command(info) || isReady) return;
+        ServerSpawn(false);
+        isReady = true;
+    });
+    OnRpcFrom<bool>("RpcServerRespawn", [this, command](const RpcInfo& info, bool ads) {
+        if (command(info)) ServerRespawn(ads);
+    });
+    OnRpcFrom<>("RpcServerAttack", [this, command](const RpcInfo& info) {
+        if (command(info)) ServerAttack();
+    });
+    OnRpcFrom<>("RpcServerStopAttack", [this, command](const RpcInfo& info) {
+        if (command(info)) set_attackingActionId(-1);
+    });
+    OnRpcFrom<>("RpcServerReload", [this, command](const RpcInfo& info) {
+        if (command(info)) ServerReload();
+    });
+    OnRpcFrom<std::string>("RpcServerAddAttribute", [this, command](const RpcInfo& info, std::string name) {
+        if (command(info)) ServerAddAttribute(name);
+    });
+    OnRpcFrom<int>("RpcServerChangeWeapon", [this, command](const RpcInfo& info, int index) {
+        if (command(info)) ServerChangeWeapon(index);
+    });
+    OnRpcFrom<int>("RpcServerPickup", [this, command](const RpcInfo& info, int pickupViewId) {
+        if (command(info)) ServerPickup(pickupViewId, info.senderActor);
+    });
+    OnRpcFrom<>("RpcDash", [this](const RpcInfo& info) {
+        // Dashes come from the character's owner only.
+        if (FromOwner(info)) isDashing = true, dashingTime = Time::unscaledTime(), dashInputMove = inputMove;
+    });
+    OnRpcFrom<std::string, int>("RpcTargetRewardCurrency", [this, fromMaster](const RpcInfo& info, std::string id,
+                                                                              int amount) {
+        if (fromMaster(info)) OnRewardCurrency(id, amount);
+    });
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+void CharacterEntity::Init() {
+    if (!IsMasterClient()) return;
+    BaseNetworkGameCharacter::Init();
+    set_hp(0);
+    set_armor(0);
+    set_exp(0);
+    set_level(1);
+    set_statPoint(0);
+    set_watchAdsCount(0);
+    set_selectCharacter(0);
+    set_selectHead(0);
+    set_selectWeapons(MakeItemIdList());
+    set_selectCustomEquipments(MakeItemIdList());
+    set_selectWeaponIndex(-1);
+    set_isInvincible(false);
+    set_attackingActionId(-1);
+    set_addStats(CharacterStats{});
+    set_extra("");
+}
+
+void CharacterEntity::Awake() {
+    RegisterRemoteCalls();
+    BaseNetworkGameCharacter::Awake();  // runs Init
+    if (GameInstance* catalogue = GameInstance::Singleton()) gameObject().SetLayer(catalogue->characterLayer);
+    if (!damageLaunchTransform) damageLaunchTransform = &transform();
+    if (!effectTransform) effectTransform = &transform();
+    if (!characterModelTransform) characterModelTransform = &transform();
+    for (auto& o : localPlayerObjects) {
+        if (o) o->SetActive(false);
+    }
+    deathTime = Time::unscaledTime();
+}
+
+void CharacterEntity::SendProperties(int32_t actor) {
+    auto send = [&](const char* method, const auto& value) {
+        if (actor == 0) {
+            RpcOthers(method, value);
+        } else {
+            RpcTo(actor, method, value);
+        }
+    };
+    send("RpcUpdateHp", _hp);
+    send("RpcUpdateArmor", _armor);
+    send("RpcUpdateExp", _exp);
+    send("RpcUpdateLevel", _level);
+    send("RpcUpdateStatPoint", _statPoint);
+    send("RpcUpdateWatchAdsCount", _watchAdsCount);
+    send("RpcUpdateSelectCharacter", _selectCharacter);
+    send("RpcUpdateSelectHead", _selectHead);
+    send("RpcUpdateSelectWeapons", *_selectWeapons);
+    send("RpcUpdateSelectCustomEquipments", *_selectCustomEquipments);
+    send("RpcUpdateSelectWeaponIndex", _selectWeaponIndex);
+    send("RpcUpdateIsInvincible", _isInvincible);
+    send("RpcUpdateAttackingActionId", _attackingActionId);
+    send("RpcUpdateAddStats", ToJson(_addStats).dump());
+    send("RpcUpdateExtra", _extra);
+}
+
+void CharacterEntity::SyncData() {
+    if (!IsMasterClient()) return;
+    BaseNetworkGameCharacter::SyncData();
+    SendProperties(0);
+}
+
+void CharacterEntity::OnPlayerEnteredRoom(const net::NetworkPlayer& newPlayer) {
+    if (!IsMasterClient()) return;
+    BaseNetworkGameCharacter::OnPlayerEnteredRoom(newPlayer);
+    SendProperties(newPlayer.actorNumber);
+}
+
+void CharacterEntity::OnStartLocalPlayer() {
+    for (auto& o : localPlayerObjects) {
+        if (o) o->SetActive(true);
+    }
+    OnLocalPlayerStarted();
+    CmdReady();
+}
+
+void CharacterEntity::Update() {
+    BaseNetworkGameCharacter::Update();
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager && manager->IsMatchEnded()) return;
+    float now = Time::unscaledTime();
+    if (_hp <= 0) {
+        if (!IsMasterClient() && IsMine() && now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
+            if (manager) manager->LeaveRoom();
+        }
+        if (IsMasterClient()) set_attackingActionId(-1);
+    }
+    if (IsMasterClient() && _isInvincible && now - invincibleTime >= Tuning().invincibleDuration) set_isInvincible(false);
+    if (invincibleEffect) invincibleEffect->SetActive(_isInvincible);
+    UpdateAnimation();
+    UpdateInput();
+    if (isDashing && now - dashingTime > dashDuration) isDashing = false;
+    if (attackSignalObject) attackSignalObject->SetActive(isPlayingAttackAnim);
+    if (attackSignalObjectForTeamA) attackSignalObjectForTeamA->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamA);
+    if (attackSignalObjectForTeamB) attackSignalObjectForTeamB->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamB);
+}
+
+void CharacterEntity::FixedUpdate() {
+    Vector3 position = transform().position();
+    if (previousPosition && Time::fixedDeltaTime() > 0) currentVelocity = (position - *previousPosition) / Time::fixedDeltaTime();
+    previousPosition = position;
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (manager && manager->IsMatchEnded()) return;
+    UpdateMovements();
+}
+
+}  // namespace arena

@@ -1,0 +1,265 @@
+// The networked fighter a player controls (and, through BotEntity, the master drives for bots).
+// One copy per participant: the owner's copy reads input and moves, the master client's copy
+// is the authority for every gameplay value, the others mirror. Fifteen replicated properties
+// are get/set pairs whose setter acts on the master only, when the value changes, and sends
+// "RpcUpdate" + the property's name; commands ("Cmd" + action) go from the owner to the master.
+//
+// The class is split over several files by concern: character_entity.cpp (state, replication,
+// lifecycle), character_combat.cpp (hit points, spawn, weapons slots), and the files of movement,
+// attacks, levels and model.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "character/base_network_game_character.h"
+#include "character/equipped_weapon.h"
+#include "data/character_stats.h"
+#include "data/item_data.h"
+#include "data/weapon_data.h"
+
+namespace arena {
+
+class PickupEntity;
+class CharacterModel;
+class FollowCameraControls;
+class CharacterEntity;
+
+// The selected item lists travel and compare by identity: setting the same list again is no
+// change, a new list with equal content is.
+using ItemIdList = std::shared_ptr<const std::vector<int>>;
+ItemIdList MakeItemIdList(std::vector<int> ids = {});
+
+class CharacterEntity : public BaseNetworkGameCharacter {
+public:
+    static constexpr float DISCONNECT_WHEN_NOT_RESPAWN_DURATION = 60;
+    static constexpr uint8_t RPC_EFFECT_DAMAGE_SPAWN = 0;
+    static constexpr uint8_t RPC_EFFECT_DAMAGE_HIT = 1;
+    static constexpr uint8_t RPC_EFFECT_TRAP_HIT = 2;
+    static constexpr int MAX_EQUIPPABLE_WEAPON_AMOUNT = 10;
+
+    // ---- configured ----
+    Ref<Transform> damageLaunchTransform;
+    Ref<Transform> effectTransform;
+    Ref<Transform> characterModelTransform;
+    std::vector<Ref<GameObject>> localPlayerObjects;
+    float jumpHeight = 2;
+    float dashDuration = 1.5f;
+    float dashMoveSpeedMultiplier = 1.5f;
+    Ref<GameObject> attackSignalObject;
+    Ref<GameObject> attackSignalObjectForTeamA;
+    Ref<GameObject> attackSignalObjectForTeamB;
+    Ref<GameObject> invincibleEffect;
+
+    // ---- run time ----
+    int rank = 0;
+    std::vector<std::function<void()>> onDead;
+    std::set<PickupEntity*> PickableEntities;
+    std::array<EquippedWeapon, MAX_EQUIPPABLE_WEAPON_AMOUNT> equippedWeapons{};
+    RoutineHandle attackRoutine;
+    RoutineHandle reloadRoutine;
+    Ref<GameObject> characterModel;  // the instantiated body model
+    CharacterData* characterData = nullptr;
+    HeadData* headData = nullptr;
+    std::map<int, CustomEquipmentData*> customEquipmentDict;
+    int defaultWeaponIndex = -1;
+    bool isMobileInput = false;
+    Vector2 inputMove{0};
+    Vector2 inputDirection{0};
+    bool inputAttack = false;
+    bool inputJump = false;
+    bool isDashing = false;
+    Vector2 dashInputMove{0};
+    float dashingTime = 0;
+    std::optional<Vector3> previousPosition;
+    Vector3 currentVelocity{0};
+    bool isReady = false;
+    bool isDead = false;
+    bool isGround = false;
+    bool isPlayingAttackAnim = false;
+    bool isReloading = false;
+    bool hasAttackInterruptReload = false;
+    float deathTime = 0;
+    float invincibleTime = 0;
+    bool isHidding = false;
+
+    float startReloadTime() const { return startReloadTime_; }
+    float reloadDuration() const { return reloadDuration_; }
+
+    // ---- replicated properties (setters act on the master only) ----
+    int hp() const { return _hp; }
+    virtual void set_hp(int value);
+    int armor() const { return _armor; }
+    virtual void set_armor(int value);
+    int exp() const { return _exp; }
+    virtual void set_exp(int value);
+    int level() const { return _level; }
+    virtual void set_level(int value);
+    int statPoint() const { return _statPoint; }
+    virtual void set_statPoint(int value);
+    int watchAdsCount() const { return _watchAdsCount; }
+    virtual void set_watchAdsCount(int value);
+    int selectCharacter() const { return _selectCharacter; }
+    virtual void set_selectCharacter(int value);
+    int selectHead() const { return _selectHead; }
+    virtual void set_selectHead(int value);
+    const ItemIdList& selectWeapons() const { return _selectWeapons; }
+    virtual void set_selectWeapons(ItemIdList value);
+    const ItemIdList& selectCustomEquipments() const { return _selectCustomEquipments; }
+    virtual void set_selectCustomEquipments(ItemIdList value);
+    int selectWeaponIndex() const { return _selectWeaponIndex; }
+    virtual void set_selectWeaponIndex(int value);
+    bool isInvincible() const { return _isInvincible; }
+    virtual void set_isInvincible(bool value);
+    int attackingActionId() const { return _attackingActionId; }
+    virtual void set_attackingActionId(int value);
+    const CharacterStats& addStats() const { return _addStats; }
+    virtual void set_addStats(const CharacterStats& value);
+    const std::string& extra() const { return _extra; }
+    virtual void set_extra(const std::string& value);
+
+    // Receivers (every participant the call reaches).
+    virtual void RpcUpdateHp(int value) { _hp = value; }
+    virtual void RpcUpdateArmor(int value) { _armor = value; }
+    virtual void RpcUpdateExp(int value) { _exp = value; }
+    virtual void RpcUpdateLevel(int value) { _level = value; }
+    virtual void RpcUpdateStatPoint(int value) { _statPoint = value; }
+    virtual void RpcUpdateWatchAdsCount(int value) { _watchAdsCount = value; }
+    virtual void RpcUpdateSelectCharacter(int value);
+    virtual void RpcUpdateSelectHead(int value);
+    virtual void RpcUpdateSelectWeapons(ItemIdList value);
+    virtual void RpcUpdateSelectCustomEquipments(ItemIdList value);
+    virtual void RpcUpdateSelectWeaponIndex(int value);
+    virtual void RpcUpdateIsInvincible(bool value) { _isInvincible = value; }
+    virtual void RpcUpdateAttackingActionId(int value) { _attackingActionId = value; }
+    virtual void RpcUpdateAddStats(const std::string& json);
+    virtual void RpcUpdateExtra(const std::string& value) { _extra = value; }
+
+    // ---- derived ----
+    bool IsDead() const override { return _hp <= 0; }
+    // Hit points with death handling; armour clamped (master only).
+    int Hp() const { return _hp; }
+    void SetHp(int value);
+    int Armor() const { return _armor; }
+    void SetArmor(int value);
+    int Exp() const { return _exp; }
+    virtual void SetExp(int value);
+    EquippedWeapon CurrentEquippedWeapon() const;
+    WeaponData* GetWeaponData() const;
+    float FinishReloadTimeRate() const;
+    bool IsHidding() const { return isHidding; }
+    CharacterStats SumAddStats() const;
+    int TotalHp() const;
+    int TotalArmor() const;
+    int TotalMoveSpeed() const;
+    float TotalWeaponDamageRate() const;
+    float TotalReduceDamageRate() const;
+    float TotalArmorReduceDamage() const;
+    float TotalExpRate() const;
+    float TotalScoreRate() const;
+    float TotalHpRecoveryRate() const;
+    float TotalArmorRecoveryRate() const;
+    float TotalDamageRateLeechHp() const;
+
+    // ---- commands (owner -> master) ----
+    void CmdInit(int selectHead, int selectCharacter, const std::vector<int>& selectWeapons,
+                 const std::vector<int>& selectCustomEquipments, const std::string& extra);
+    void CmdReady();
+    void CmdRespawn(bool isWatchedAds);
+    void CmdAttack();
+    void CmdStopAttack();
+    void CmdReload();
+    void CmdAddAttribute(const std::string& name);
+    void CmdChangeWeapon(int index);
+    void CmdPickup(int viewId);
+    void CmdDash();
+
+    // ---- master side ----
+    void Heal(int amount);
+    virtual void ReceiveDamage(CharacterEntity* attacker, int damage);
+    virtual void KilledTarget(CharacterEntity& target);
+    void ServerInvincible();
+    virtual void OnSpawn() {}
+    virtual Vector3 GetSpawnPosition();
+    void ServerSpawn(bool isWatchedAds);
+    void ServerRespawn(bool isWatchedAds);
+    void ServerRevive();
+    void ServerChangeWeapon(int index);
+    bool ServerChangeSelectWeapon(WeaponData* weaponData, int ammoAmount);
+    bool ServerFillWeaponAmmo(WeaponData* weaponData, int ammoAmount);
+    void ServerReload();
+    void ServerAttack();
+    void ServerAddAttribute(const std::string& name);
+    void ServerPickup(int viewId, int32_t senderActor);
+
+    // ---- weapons, reloads and attacks ----
+    void Reload();
+    void Attack();
+    void StopAttack();
+    void InterruptAttack();
+    void InterruptReload();
+    void ChangeWeapon(int index);
+
+    // ---- hooks filled by movement, attacks and the model ----
+    virtual void UpdateAnimation() {}
+    virtual void UpdateInput() {}
+    virtual void UpdateMovements() {}
+    virtual void OnAttackActionChanged() {}
+    virtual void StartReloadRoutine() {}
+    virtual void StartAttackRoutine() {}
+    virtual void ApplyHiddingState() {}
+    virtual void AttachModels() {}
+    virtual void PlayEffect(uint8_t effectType, int32_t triggerViewId);
+    // The owner's device adds a kill reward to its local save.
+    virtual void OnRewardCurrency(const std::string& currencyId, int amount);
+    // The owner's device found its character: camera, screen fade.
+    virtual void OnLocalPlayerStarted() {}
+
+    void SyncData() override;
+    void OnStartLocalPlayer() override;
+    void OnPlayerEnteredRoom(const net::NetworkPlayer& newPlayer) override;
+    void Init() override;
+    void Awake() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+    // The character on the network object with that view id in the current world, or null.
+    static CharacterEntity* FindByViewId(int32_t viewId);
+
+protected:
+    // Sends the fifteen properties to others (targetActor 0) or to one actor.
+    void SendProperties(int32_t targetActor);
+    void RegisterRemoteCalls();
+    void SetStartReload(float start, float duration) {
+        startReloadTime_ = start;
+        reloadDuration_ = duration;
+    }
+
+    int _hp = 0;
+    int _armor = 0;
+    int _exp = 0;
+    int _level = 1;
+    int _statPoint = 0;
+    int _watchAdsCount = 0;
+    int _selectCharacter = 0;
+    int _selectHead = 0;
+    ItemIdList _selectWeapons = MakeItemIdList();
+    ItemIdList _selectCustomEquipments = MakeItemIdList();
+    int _selectWeaponIndex = -1;
+    bool _isInvincible = false;
+    int _attackingActionId = -1;
+    CharacterStats _addStats;
+    std::string _extra;
+
+private:
+    float startReloadTime_ = 0;
+    float reloadDuration_ = 0;
+};
+
+}  // namespace arena

@@ -1,0 +1,179 @@
+#include "rules/base_network_game_rule.h"
+
+#include <algorithm>
+
+#include "character/base_network_game_character.h"
+#include "network/base_network_game_manager.h"
+#include "network/room_access.h"
+#include "platform/engine/time.h"
+
+namespace arena {
+
+namespace {
+template <class T>
+void SetIfMaster(const char* key, T value, T* localCopy = nullptr) {
+    if (!IsMasterClient()) return;
+    SetRoomProperty(key, net::NetValue(value));
+    if (localCopy) *localCopy = value;
+}
+}  // namespace
+
+float BaseNetworkGameRule::MatchTimeCountdown() const { return GetRoomProperty<float>(MatchTimeCountdownKey, _matchTimeCountdown); }
+void BaseNetworkGameRule::SetMatchTimeCountdown(float v) { SetIfMaster(MatchTimeCountdownKey, v, &_matchTimeCountdown); }
+bool BaseNetworkGameRule::IsBotAdded() const { return GetRoomProperty<bool>(BotAddedKey, _isBotAdded); }
+void BaseNetworkGameRule::SetIsBotAdded(bool v) { SetIfMaster(BotAddedKey, v, &_isBotAdded); }
+bool BaseNetworkGameRule::IsMatchEnded() const { return GetRoomProperty<bool>(IsMatchEndedKey, _isMatchEnded); }
+void BaseNetworkGameRule::SetIsMatchEnded(bool v) { SetIfMaster(IsMatchEndedKey, v, &_isMatchEnded); }
+int BaseNetworkGameRule::BotCount() const { return GetRoomProperty<int32_t>(BotCountKey, _botCount); }
+void BaseNetworkGameRule::SetBotCount(int v) { SetIfMaster<int32_t>(BotCountKey, v, &_botCount); }
+int BaseNetworkGameRule::MatchTime() const { return GetRoomProperty<int32_t>(MatchTimeKey, 0); }
+void BaseNetworkGameRule::SetMatchTime(int v) { SetIfMaster<int32_t>(MatchTimeKey, v); }
+int BaseNetworkGameRule::MatchKill() const { return GetRoomProperty<int32_t>(MatchKillKey, 0); }
+void BaseNetworkGameRule::SetMatchKill(int v) { SetIfMaster<int32_t>(MatchKillKey, v); }
+int BaseNetworkGameRule::MatchScore() const { return GetRoomProperty<int32_t>(MatchScoreKey, 0); }
+void BaseNetworkGameRule::SetMatchScore(int v) { SetIfMaster<int32_t>(MatchScoreKey, v); }
+int BaseNetworkGameRule::TeamScoreA() const { return GetRoomProperty<int32_t>(TeamScoreAKey, 0); }
+void BaseNetworkGameRule::SetTeamScoreA(int v) { SetIfMaster<int32_t>(TeamScoreAKey, v); }
+int BaseNetworkGameRule::TeamScoreB() const { return GetRoomProperty<int32_t>(TeamScoreBKey, 0); }
+void BaseNetworkGameRule::SetTeamScoreB(int v) { SetIfMaster<int32_t>(TeamScoreBKey, v); }
+int BaseNetworkGameRule::TeamKillA() const { return GetRoomProperty<int32_t>(TeamKillAKey, 0); }
+void BaseNetworkGameRule::SetTeamKillA(int v) { SetIfMaster<int32_t>(TeamKillAKey, v); }
+int BaseNetworkGameRule::TeamKillB() const { return GetRoomProperty<int32_t>(TeamKillBKey, 0); }
+void BaseNetworkGameRule::SetTeamKillB(int v) { SetIfMaster<int32_t>(TeamKillBKey, v); }
+
+float BaseNetworkGameRule::RemainsMatchTime() const {
+    float countdown = MatchTimeCountdown();
+    if (HasOptionMatchTime() && MatchTime() >= 1 && countdown > 0 && !IsMatchEnded()) return countdown;
+    return 0;
+}
+
+void BaseNetworkGameRule::OnStartServer(BaseNetworkGameManager& manager) {
+    networkManager = &manager;
+    SetBotCount(botCount);
+    SetMatchTime(matchTime);
+    SetMatchKill(matchKill);
+    SetMatchScore(matchScore);
+    SetMatchTimeCountdown(static_cast<float>(MatchTime()));
+    SetIsBotAdded(false);
+    SetIsMatchEnded(false);
+}
+
+void BaseNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {}
+
+void BaseNetworkGameRule::OnMasterChange(BaseNetworkGameManager& manager) { networkManager = &manager; }
+
+void BaseNetworkGameRule::OnUpdate() {
+    if (!_isBotAdded) {
+        AddBots();
+        SetIsBotAdded(true);
+    }
+    matchTimeReduceTimer += Time::unscaledDeltaTime();
+    if (matchTimeReduceTimer >= 1) {
+        matchTimeReduceTimer = 0;
+        SetMatchTimeCountdown(MatchTimeCountdown() - 1);
+    }
+    if (HasOptionMatchTime() && MatchTime() >= 1 && MatchTimeCountdown() <= 0 && !IsMatchEnded()) {
+        SetIsMatchEnded(true);
+        EndMatch();
+    }
+}
+
+void BaseNetworkGameRule::OnUpdateCharacter(BaseNetworkGameCharacter& character) {
+    int score = character.Score();
+    int kills = character.KillCount();
+    if (IsTeamGameplay()) {
+        Team team = character.playerTeam();
+        if (team == Team::TeamB) {
+            score = TeamScoreB();
+            kills = TeamKillB();
+        } else if (team == Team::TeamA) {
+            score = TeamScoreA();
+            kills = TeamKillA();
+        }
+    }
+    if (HasOptionMatchScore() && MatchScore() >= 1 && score >= MatchScore()) {
+        SetIsMatchEnded(true);
+        EndMatch();
+    }
+    if (HasOptionMatchKill() && MatchKill() >= 1 && kills >= MatchKill()) {
+        SetIsMatchEnded(true);
+        EndMatch();
+    }
+}
+
+void BaseNetworkGameRule::OnScoreIncrease(BaseNetworkGameCharacter& character, int amount) {
+    if (!IsTeamGameplay()) return;
+    Team team = character.playerTeam();
+    if (team == Team::TeamB) SetTeamScoreB(TeamScoreB() + amount);
+    if (team == Team::TeamA) SetTeamScoreA(TeamScoreA() + amount);
+}
+
+void BaseNetworkGameRule::OnKillIncrease(BaseNetworkGameCharacter& character, int amount) {
+    if (!IsTeamGameplay()) return;
+    Team team = character.playerTeam();
+    if (team == Team::TeamB) SetTeamKillB(TeamKillB() + amount);
+    if (team == Team::TeamA) SetTeamKillA(TeamKillA() + amount);
+}
+
+int BaseNetworkGameRule::RoomCapacity() const {
+    if (IsOfflineMode() && networkManager) return networkManager->maxConnections;
+    net::RoomClient* client = RoomService();
+    const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
+    return room ? room->maxPlayers : 0;
+}
+
+int BaseNetworkGameRule::CurrentPlayers() const {
+    net::RoomClient* client = RoomService();
+    const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
+    return room ? room->PlayerCount() : 0;
+}
+
+void BaseNetworkGameRule::CreateBots(int count) {
+    for (int i = 0; i < count; ++i) {
+        BaseNetworkGameCharacter* bot = NewBot();
+        if (!bot) continue;
+        if (IsTeamGameplay()) {
+            tempTeam = tempTeam == static_cast<uint8_t>(Team::TeamA) ? static_cast<uint8_t>(Team::TeamB)
+                                                                      : static_cast<uint8_t>(Team::TeamA);
+            bot->SetPlayerTeam(static_cast<Team>(tempTeam));
+        }
+        if (networkManager) networkManager->RegisterCharacter(bot);
+        Bots.emplace_back(bot);
+    }
+}
+
+void BaseNetworkGameRule::AddBots() {
+    if (!HasOptionBotCount()) return;
+    int n = BotCount();
+    Bots.clear();
+    int capacity = RoomCapacity();
+    int players = CurrentPlayers();
+    if (n + players > capacity) n = capacity - players;
+    CreateBots(n);
+}
+
+void BaseNetworkGameRule::AdjustBots() {
+    if (!HasOptionBotCount()) return;
+    int capacity = RoomCapacity();
+    int players = CurrentPlayers();
+    int bots = static_cast<int>(Bots.size());
+    if (bots < BotCount() && bots + players < capacity) {
+        int n = BotCount();
+        if (n + players > capacity) n = capacity - players;
+        CreateBots(n);
+    }
+    while (!Bots.empty() && players + static_cast<int>(Bots.size()) > capacity) {
+        if (Bots.back()) Network::Destroy(&Bots.back()->gameObject());
+        Bots.pop_back();
+    }
+}
+
+void ReadFields(FieldReader& r, BaseNetworkGameRule& rule) {
+    r("title", rule.title)("description", rule.description)("defaultBotCount", rule.defaultBotCount)(
+        "botCount", rule.botCount)("defaultMatchTime", rule.defaultMatchTime)("matchTime", rule.matchTime)(
+        "defaultMatchKill", rule.defaultMatchKill)("matchKill", rule.matchKill)("defaultMatchScore",
+                                                                                 rule.defaultMatchScore)(
+        "matchScore", rule.matchScore);
+}
+
+}  // namespace arena

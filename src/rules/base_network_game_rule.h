@@ -1,0 +1,120 @@
+// The base of every match rule: an authored asset that configures a match, keeps the live
+// match state in room properties (with local copies as fallbacks), fills the room with bots,
+// runs the match clock and decides when the match is over. Only the master client writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/map_selection.h"
+#include "platform/engine/ref.h"
+
+namespace arena {
+
+class BaseNetworkGameManager;
+class BaseNetworkGameCharacter;
+
+class BaseNetworkGameRule : public NetworkGameRuleAsset {
+public:
+    static constexpr const char* MatchTimeCountdownKey = "rCD";
+    static constexpr const char* BotAddedKey = "rBA";
+    static constexpr const char* IsMatchEndedKey = "rMN";
+    static constexpr const char* BotCountKey = "rBC";
+    static constexpr const char* MatchTimeKey = "rMT";
+    static constexpr const char* MatchKillKey = "rMK";
+    static constexpr const char* MatchScoreKey = "rMS";
+    static constexpr const char* TeamScoreAKey = "tSA";
+    static constexpr const char* TeamScoreBKey = "tSB";
+    static constexpr const char* TeamKillAKey = "tKA";
+    static constexpr const char* TeamKillBKey = "tKB";
+
+    // Authored.
+    std::string title;
+    std::string description;
+    int defaultBotCount = 0;
+    int botCount = 0;
+    int defaultMatchTime = 0;
+    int matchTime = 0;
+    int defaultMatchKill = 0;
+    int matchKill = 0;
+    int defaultMatchScore = 0;
+    int matchScore = 0;
+
+    // Run time (the asset lives as long as its world).
+    BaseNetworkGameManager* networkManager = nullptr;
+    std::vector<Ref<BaseNetworkGameCharacter>> Bots;
+
+    const std::string& Title() const { return title; }
+    const std::string& Description() const { return description; }
+    int DefaultBotCount() const { return defaultBotCount; }
+    int DefaultMatchTime() const { return defaultMatchTime; }
+    int DefaultMatchKill() const { return defaultMatchKill; }
+    int DefaultMatchScore() const { return defaultMatchScore; }
+
+    // Room-backed state: reads fall back when the room lacks the key; writes are master-only.
+    float MatchTimeCountdown() const;
+    void SetMatchTimeCountdown(float value);
+    bool IsBotAdded() const;
+    void SetIsBotAdded(bool value);
+    bool IsMatchEnded() const;
+    void SetIsMatchEnded(bool value);
+    int BotCount() const;
+    void SetBotCount(int value);
+    int MatchTime() const;
+    void SetMatchTime(int value);
+    int MatchKill() const;
+    void SetMatchKill(int value);
+    int MatchScore() const;
+    void SetMatchScore(int value);
+    int TeamScoreA() const;
+    void SetTeamScoreA(int value);
+    int TeamScoreB() const;
+    void SetTeamScoreB(int value);
+    int TeamKillA() const;
+    void SetTeamKillA(int value);
+    int TeamKillB() const;
+    void SetTeamKillB(int value);
+    float RemainsMatchTime() const;
+
+    // Hooks, in the order the match calls them.
+    virtual BaseNetworkGameCharacter* NewBot() = 0;
+    virtual void EndMatch() = 0;
+    virtual bool HasOptionBotCount() const { return false; }
+    virtual bool HasOptionMatchTime() const { return false; }
+    virtual bool HasOptionMatchKill() const { return false; }
+    virtual bool HasOptionMatchScore() const { return false; }
+    virtual bool IsTeamGameplay() const { return false; }
+    virtual bool ShowZeroScoreWhenDead() const { return false; }
+    virtual bool ShowZeroKillCountWhenDead() const { return false; }
+    virtual bool ShowZeroAssistCountWhenDead() const { return false; }
+    virtual bool ShowZeroDieCountWhenDead() const { return false; }
+    virtual bool CanCharacterRespawn(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) = 0;
+    virtual bool RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) = 0;
+    virtual void AddBots();
+    virtual void AdjustBots();
+    virtual void OnStartServer(BaseNetworkGameManager& manager);
+    virtual void OnStopConnection(BaseNetworkGameManager& manager);
+    virtual void OnMasterChange(BaseNetworkGameManager& manager);
+    virtual void OnUpdate();
+    virtual void OnScoreIncrease(BaseNetworkGameCharacter& character, int amount);
+    virtual void OnKillIncrease(BaseNetworkGameCharacter& character, int amount);
+    virtual void OnUpdateCharacter(BaseNetworkGameCharacter& character);
+    virtual void InitialClientObjects() = 0;
+
+protected:
+    float _matchTimeCountdown = 0;
+    bool _isBotAdded = false;
+    bool _isMatchEnded = false;
+    int _botCount = 0;
+    float matchTimeReduceTimer = 0;
+    uint8_t tempTeam = 0;  // Team of the last bot
+
+private:
+    int RoomCapacity() const;
+    int CurrentPlayers() const;
+    void CreateBots(int count);
+};
+
+void ReadFields(FieldReader& r, BaseNetworkGameRule& rule);
+
+}  // namespace arena

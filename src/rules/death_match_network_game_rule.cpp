@@ -1,0 +1,63 @@
+#include "rules/death_match_network_game_rule.h"
+
+#include "character/character_entity.h"
+#include "economy/match_reward_handler.h"
+#include "network/base_network_game_manager.h"
+
+namespace arena {
+
+void DeathMatchNetworkGameRule::EndMatch() {
+    if (endMatchCalled) return;
+    isLeavingRoom = true;
+    // With no local character there is no rank to reward.
+    if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local())) SetRewards(local->rank);
+    if (networkManager) networkManager->StartRoutine(EndMatchCountDownRoutine());
+    endMatchCalled = true;
+}
+
+Routine DeathMatchNetworkGameRule::EndMatchCountDownRoutine() {
+    endMatchCountingDown_ = endMatchCountDown;
+    for (;;) {
+        if (endMatchCountingDown_ <= 0) {
+            if (isLeavingRoom && networkManager) networkManager->LeaveRoom();
+            co_return;
+        }
+        co_await WaitForSeconds(1);
+        endMatchCountingDown_ -= 1;
+    }
+}
+
+void DeathMatchNetworkGameRule::SetRewards(int rank) { MatchRewardHandler::SetRewards(rank, rewards); }
+
+bool DeathMatchNetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>&) {
+    auto* c = dynamic_cast<CharacterEntity*>(&character);
+    if (!c) return true;
+    c->SetExp(0);
+    c->set_level(1);
+    c->set_statPoint(0);
+    c->set_watchAdsCount(0);
+    c->set_addStats(CharacterStats{});
+    if (ResetArmorOnRespawn()) c->SetArmor(0);
+    return true;
+}
+
+void DeathMatchNetworkGameRule::OnStartServer(BaseNetworkGameManager& manager) {
+    IONetworkGameRule::OnStartServer(manager);
+    endMatchCalled = false;
+}
+
+void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) { isLeavingRoom = false; }
+
+void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
+    ReadFields(r, static_cast<IONetworkGameRule&>(rule));
+    r("endMatchCountDown", rule.endMatchCountDown)("rewards", rule.rewards);
+}
+
+void RegisterRuleTypes(ComponentRegistry& registry) {
+    registry.RegisterAsset<DeathMatchNetworkGameRule>("DeathMatchNetworkGameRule",
+                                                      [](FieldReader& r, DeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
+    registry.RegisterAsset<TeamDeathMatchNetworkGameRule>(
+        "TeamDeathMatchNetworkGameRule", [](FieldReader& r, TeamDeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
+}
+
+}  // namespace arena

@@ -1,0 +1,156 @@
+#include "world/gameplay_manager.h"
+
+#include "character/character_entity.h"
+#include "network/base_network_game_manager.h"
+#include "network/room_access.h"
+#include "rules/base_network_game_rule.h"
+#include "world/bot_entity.h"
+
+namespace arena {
+
+namespace {
+struct GameplaySlot {
+    Ref<GameplayManager> singleton;
+};
+
+Vector3 RandomArea(const std::vector<Ref<SpawnArea>>& areas) {
+    std::vector<SpawnArea*> alive;
+    for (auto& a : areas) {
+        if (a) alive.push_back(a.get());
+    }
+    if (alive.empty()) return Vector3(0);
+    return alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))]->GetSpawnPosition();
+}
+
+bool HasAlive(const std::vector<Ref<SpawnArea>>& areas) {
+    for (auto& a : areas) {
+        if (a) return true;
+    }
+    return false;
+}
+}  // namespace
+
+GameplayManager* GameplayManager::Singleton() { return World::Current().Global<GameplaySlot>().singleton.get(); }
+
+void GameplayManager::Awake() {
+    auto& slot = world().Global<GameplaySlot>();
+    if (slot.singleton && slot.singleton.get() != this) {
+        duplicate_ = true;
+        SetEnabled(false);
+        world().Destroy(&gameObject());
+        return;
+    }
+    slot.singleton = this;
+    powerUpEntities.clear();
+    for (auto& p : powerUps) {
+        if (!p.powerUpPrefab.empty()) powerUpEntities.try_emplace(p.powerUpPrefab.name, p.powerUpPrefab.name);
+    }
+    pickupEntities.clear();
+    for (auto& p : pickups) {
+        if (!p.pickupPrefab.empty()) pickupEntities.try_emplace(p.pickupPrefab.name, p.pickupPrefab.name);
+    }
+    attributes.clear();
+    for (CharacterAttributes* a : availableAttributes) {
+        if (a) attributes[a->name()] = a;
+    }
+    NetworkView* view = networkView();
+    if (!view) view = &gameObject().AddComponent<NetworkView>();
+    view->SetViewId(UNIQUE_VIEW_ID);
+}
+
+void GameplayManager::OnEnable() {
+    NetworkBehaviour::OnEnable();
+    if (!firstEnable_) return;
+    firstEnable_ = false;
+    if (IsMasterClient()) OnStartServer();
+}
+
+void GameplayManager::OnStartServer() {
+    for (auto& p : powerUps) {
+        if (p.powerUpPrefab.empty()) continue;
+        for (int i = 0; i < p.amount; ++i) SpawnPowerUp(p.powerUpPrefab.name, GetPowerUpSpawnPosition());
+    }
+    for (auto& p : pickups) {
+        if (p.pickupPrefab.empty()) continue;
+        for (int i = 0; i < p.amount; ++i) SpawnPickup(p.pickupPrefab.name, GetPickupSpawnPosition());
+    }
+}
+
+Vector3 GameplayManager::GetPowerUpSpawnPosition() const { return RandomArea(powerUpSpawnAreas); }
+Vector3 GameplayManager::GetPickupSpawnPosition() const { return RandomArea(pickupSpawnAreas); }
+
+Vector3 GameplayManager::GetCharacterSpawnPosition(const CharacterEntity& character) const {
+    Team team = character.playerTeam();
+    if (team == Team::TeamA && HasAlive(characterSpawnAreasForTeamA)) return RandomArea(characterSpawnAreasForTeamA);
+    if (team == Team::TeamB && HasAlive(characterSpawnAreasForTeamB)) return RandomArea(characterSpawnAreasForTeamB);
+    return RandomArea(characterSpawnAreas);
+}
+
+void GameplayManager::Spawn(const std::map<std::string, std::string>& table, const std::string& prefabName,
+                            Vector3 position) {
+    if (!IsMasterClient() || prefabName.empty()) return;
+    auto it = table.find(prefabName);
+    if (it == table.end()) return;
+    NetworkClient* nc = Network::ClientOrNull();
+    GameObject* object = nc ? nc->InstantiateRoomObject(it->second, position, Math::Identity()) : nullptr;
+    if (!object) return;
+    for (auto& c : object->components()) {
+        if (auto* named = dynamic_cast<SpawnedByName*>(c.get())) named->SetPrefabName(prefabName);
+    }
+}
+
+void GameplayManager::SpawnPowerUp(const std::string& prefabName) { SpawnPowerUp(prefabName, GetPowerUpSpawnPosition()); }
+void GameplayManager::SpawnPowerUp(const std::string& prefabName, Vector3 position) {
+    Spawn(powerUpEntities, prefabName, position);
+}
+void GameplayManager::SpawnPickup(const std::string& prefabName) { SpawnPickup(prefabName, GetPickupSpawnPosition()); }
+void GameplayManager::SpawnPickup(const std::string& prefabName, Vector3 position) {
+    Spawn(pickupEntities, prefabName, position);
+}
+
+bool GameplayManager::CanRespawn(const CharacterEntity&) const {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    return !manager || !manager->IsMatchEnded();
+}
+
+bool GameplayManager::CanAttack(const CharacterEntity&) const {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    return !manager || !manager->IsMatchEnded();
+}
+
+bool GameplayManager::CanReceiveDamage(const CharacterEntity& damageReceiver, const CharacterEntity* attacker) const {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (!manager) return true;
+    if (!manager->gameRule || !manager->gameRule->IsTeamGameplay()) return !manager->IsMatchEnded();
+    // Without an attacker (a trap, the zone) there is no team-mate to protect.
+    if (!attacker) return true;
+    return damageReceiver.playerTeam() != attacker->playerTeam();
+}
+
+void ReadFields(FieldReader& r, GameplayManager::RewardCurrency& v) { r("currencyId", v.currencyId)("amount", v.amount); }
+void ReadFields(FieldReader& r, GameplayManager::PowerUpSpawnData& v) {
+    r("powerUpPrefab", v.powerUpPrefab)("amount", v.amount);
+}
+void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v) { r("pickupPrefab", v.pickupPrefab)("amount", v.amount); }
+
+void RegisterWorldTypes(ComponentRegistry& registry) {
+    RegisterSpawnTypes(registry);
+    registry.Register<GameplayManager>("GameplayManager", [](FieldReader& r, GameplayManager& g) {
+        r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)("rewardCurrencies", g.rewardCurrencies)(
+            "killScore", g.killScore)("baseMaxHp", g.baseMaxHp)("baseMaxArmor", g.baseMaxArmor)(
+            "baseMoveSpeed", g.baseMoveSpeed)("baseWeaponDamageRate", g.baseWeaponDamageRate)(
+            "baseReduceDamageRate", g.baseReduceDamageRate)("baseArmorReduceDamage", g.baseArmorReduceDamage)(
+            "maxWeaponDamageRate", g.maxWeaponDamageRate)("maxReduceDamageRate", g.maxReduceDamageRate)(
+            "maxArmorReduceDamage", g.maxArmorReduceDamage)("addingStatPoint", g.addingStatPoint)(
+            "minAttackVaryRate", g.minAttackVaryRate)("maxAttackVaryRate", g.maxAttackVaryRate)(
+            "availableAttributes", g.availableAttributes)("watchAdsRespawnAvailable", g.watchAdsRespawnAvailable)(
+            "respawnDuration", g.respawnDuration)("invincibleDuration", g.invincibleDuration)("autoReload", g.autoReload)(
+            "autoPickup", g.autoPickup)("respawnPickedupItems", g.respawnPickedupItems)(
+            "characterSpawnAreas", g.characterSpawnAreas)("characterSpawnAreasForTeamA", g.characterSpawnAreasForTeamA)(
+            "characterSpawnAreasForTeamB", g.characterSpawnAreasForTeamB)("powerUpSpawnAreas", g.powerUpSpawnAreas)(
+            "pickupSpawnAreas", g.pickupSpawnAreas)("powerUps", g.powerUps)("pickups", g.pickups);
+    });
+    RegisterBotTypes(registry);
+}
+
+}  // namespace arena
