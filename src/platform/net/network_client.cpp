@@ -1,238 +1,248 @@
 #include "platform/net/network_client.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/engine/log.h"
-#include "platform/engine/transform.h"
+#include "platform/net/network_transform.h"
 
 namespace arena {
 
-// ---- NetworkView -------------------------------------------------------------------------------
+namespace {
 
-bool NetworkView::IsMine() const {
-    NetworkClient* nc = NetworkClient::Current();
-    if (!nc) return true;  // no network: everything is local
-    const net::RoomClient& c = nc->client();
-    if (!c.InRoom()) return ownerActor_ == 0 || ownerActor_ == c.LocalActor();
-    if (ownerActor_ == 0) return c.IsMasterClient();
-    return ownerActor_ == c.LocalActor();
+void LogFromClient(int level, const std::string& line) {
+    if (level >= 2) {
+        Debug::LogError(line);
+    } else if (level == 1) {
+        Debug::LogWarning(line);
+    } else {
+        Debug::Log(line);
+    }
 }
 
-void NetworkView::SetViewId(int32_t viewId) {
-    NetworkClient* nc = NetworkClient::Current();
-    if (nc && registered_) nc->Unregister(*this);
-    viewId_ = viewId;
-    if (nc && viewId_ > 0) nc->Register(*this);
-}
+}  // namespace
 
-void NetworkView::Awake() {
-    NetworkClient* nc = NetworkClient::Current();
-    if (nc && viewId_ > 0 && !registered_) nc->Register(*this);
-}
-
-void NetworkView::OnDestroy() {
-    NetworkClient* nc = NetworkClient::Current();
-    if (nc && registered_) nc->Unregister(*this);
-}
-
-// ---- NetworkClient -----------------------------------------------------------------------------
-
-struct NetworkClientSlot {
-    NetworkClient* client = nullptr;
-};
-
-NetworkClient::NetworkClient(net::ClientSettings settings)
-    : client_(std::make_unique<net::RoomClient>(std::move(settings))) {
-    client_->SetObjectHandler(this);
+NetworkClient::NetworkClient(NetworkSettings settings) : settings_(std::move(settings)) {
+    net::ClientSettings s;
+    s.appId = settings_.appId;
+    s.nickname = settings_.nickname;
+    s.userId = settings_.userId;
+    s.regions = settings_.regions;
+    s.transport = settings_.transport;
+    s.log = LogFromClient;
+    room_ = std::make_unique<net::RoomClient>(std::move(s));
+    room_->AddCallbacks(this);
+    room_->SetObjectHandler(this);
+    SetSendRate(settings_.sendRate);
+    SetSerializationRate(settings_.serializationRate);
 }
 
 NetworkClient::~NetworkClient() {
-    client_->SetObjectHandler(nullptr);
+    room_->RemoveCallbacks(this);
+    room_->SetObjectHandler(nullptr);
 }
 
-NetworkClient* NetworkClient::Current() {
-    World* w = World::CurrentOrNull();
-    return w ? w->Global<NetworkClientSlot>().client : nullptr;
+NetworkClient& NetworkClient::Install(World& world, NetworkSettings settings) {
+    auto& client = world.AddSystem<NetworkClient>(std::move(settings));
+    client.world_ = &world;
+    return client;
 }
 
-NetworkClient& NetworkClient::Ensure(World& world, net::ClientSettings settings) {
-    auto& slot = world.Global<NetworkClientSlot>();
-    if (!slot.client) {
-        if (!settings.log) {
-            settings.log = [](int level, const std::string& line) {
-                Debug::Write(level >= 2   ? LogLevel::Error
-                             : level == 1 ? LogLevel::Warning
-                                          : LogLevel::Info,
-                             line);
-            };
-        }
-        slot.client = &world.AddSystem<NetworkClient>(std::move(settings));
-        slot.client->world_ = &world;
+void NetworkClient::SetSendRate(int perSecond) {
+    settings_.sendRate = std::clamp(perSecond, 1, 120);
+}
+void NetworkClient::SetSerializationRate(int perSecond) {
+    settings_.serializationRate = std::clamp(perSecond, 1, 120);
+}
+
+void NetworkClient::AddCallbacks(net::RoomCallbacks* callbacks) {
+    if (std::find(listeners_.begin(), listeners_.end(), callbacks) == listeners_.end())
+        listeners_.push_back(callbacks);
+}
+void NetworkClient::RemoveCallbacks(net::RoomCallbacks* callbacks) {
+    std::erase(listeners_, callbacks);
+}
+
+// ---- frame ----
+
+void NetworkClient::ReceiveNetwork(World& world) {
+    world_ = &world;
+    if (pausedForLoad_ && lastLoad_ && lastLoad_->isDone) {
+        // The scene is there: what waited for it may now be applied.
+        pausedForLoad_ = false;
+        room_->SetMessageQueueRunning(true);
     }
-    return *slot.client;
+    room_->Service(world.time().realtimeSinceStartup);
+    room_->DispatchIncoming();
 }
 
-void NetworkClient::Register(NetworkView& view) {
-    auto [it, inserted] = views_.try_emplace(view.viewId_, &view);
-    if (!inserted && it->second != &view) {
-        Debug::LogWarning("View id " + std::to_string(view.viewId_) + " is taken by \"" +
-                          it->second->gameObject().name() + "\"; \"" + view.gameObject().name() +
-                          "\" replaces it");
-        it->second->registered_ = false;
-        it->second = &view;
+void NetworkClient::SendNetwork(World& world) {
+    world_ = &world;
+    double dt = world.time().unscaledDeltaTime;
+    serializeAccumulator_ += dt;
+    double serializeInterval = 1.0 / settings_.serializationRate;
+    if (serializeAccumulator_ >= serializeInterval) {
+        serializeAccumulator_ =
+            std::min(serializeAccumulator_ - serializeInterval, serializeInterval);
+        WriteStates();
     }
-    view.registered_ = true;
+    sendAccumulator_ += dt;
+    double sendInterval = 1.0 / settings_.sendRate;
+    if (sendAccumulator_ >= sendInterval) {
+        sendAccumulator_ = std::min(sendAccumulator_ - sendInterval, sendInterval);
+        room_->Flush();
+    }
 }
 
-void NetworkClient::Unregister(NetworkView& view) {
-    auto it = views_.find(view.viewId_);
-    if (it != views_.end() && it->second == &view) views_.erase(it);
-    view.registered_ = false;
+void NetworkClient::WriteStates() {
+    if (!room_->InRoom() || room_->OfflineMode() || room_->CurrentRoom()->PlayerCount() < 2) return;
+    net::Serialize message;
+    message.timeMs =
+        static_cast<uint32_t>(static_cast<uint64_t>(world_->time().realtimeSinceStartup * 1000.0));
+    auto flush = [&] {
+        if (!message.entries.empty()) room_->SendSerialize(message);
+        message.entries.clear();
+    };
+    for (auto& [id, ref] : views_) {
+        NetworkView* view = ref.get();
+        if (!view || !view->IsMine() || !view->gameObject().activeInHierarchy()) continue;
+        NetworkObservable* observed = view->Observed();
+        if (!observed) continue;
+        net::SerializeEntry entry{id, {}};
+        observed->WriteState(entry.state);
+        if (entry.state.empty() || entry.state.size() > net::kMaxSerializeBytes) continue;
+        message.entries.push_back(std::move(entry));
+        if (message.entries.size() == net::kMaxSerializeEntries) flush();
+    }
+    flush();
+}
+
+double NetworkClient::SenderTimeToLocal(int32_t sender, uint32_t senderTimeMs) {
+    double senderTime = senderTimeMs / 1000.0;
+    double sample = world_->time().realtimeSinceStartup - senderTime;
+    auto [it, fresh] = clockOffsets_.try_emplace(sender, sample);
+    double& offset = it->second;
+    // The least-delayed sample is the best estimate; creep up slowly so a clock that drifts, or
+    // one lucky early packet, does not pin it forever.
+    if (!fresh) offset = sample < offset ? sample : offset + (sample - offset) * 0.01;
+    return senderTime + offset;
+}
+
+// ---- views ----
+
+void NetworkClient::RegisterView(NetworkView& view) {
+    auto& slot = views_[view.viewId()];
+    NetworkView* existing = slot.get();
+    if (existing && existing != &view && !existing->gameObject().IsDestroying()) {
+        Debug::LogWarning("View id " + std::to_string(view.viewId()) + " of " +
+                          view.gameObject().name() + " is taken by " +
+                          existing->gameObject().name() + "; it gets no network traffic");
+        return;
+    }
+    slot = Ref<NetworkView>(view);
+}
+
+void NetworkClient::UnregisterView(NetworkView& view) {
+    auto it = views_.find(view.viewId());
+    if (it != views_.end() && (it->second.get() == &view || !it->second)) views_.erase(it);
 }
 
 NetworkView* NetworkClient::FindView(int32_t viewId) const {
     auto it = views_.find(viewId);
-    return it == views_.end() ? nullptr : it->second;
+    return it == views_.end() ? nullptr : it->second.get();
 }
 
-GameObject* NetworkClient::Create(const std::string& templateName, Vector3 position,
-                                  Quaternion rotation, net::NetArray data, bool roomOwned) {
-    if (!client_->InRoom()) {
-        Debug::LogWarning("Cannot create \"" + templateName + "\" on the network: not in a room");
+// ---- objects ----
+
+GameObject* NetworkClient::Build(const std::string& templateName, Vector3 position,
+                                 Quaternion rotation, const Pending& identity) {
+    // The template's view gets its identity before any component of the object wakes.
+    GameObject* object =
+        world_->Instantiate(templateName, position, rotation, nullptr, [&](GameObject& root) {
+            if (NetworkView* v = root.GetComponent<NetworkView>())
+                v->SetIdentity(identity.viewId, identity.owner, identity.creator, identity.data);
+        });
+    if (!object) return nullptr;
+    NetworkView* view = object->GetComponent<NetworkView>();
+    if (!view) {
+        Pending p = identity;
+        pending_ = &p;
+        view = &object->AddComponent<NetworkView>();
+        pending_ = nullptr;
+    }
+    // Also covers a view whose Awake has not run yet (inactive template).
+    view->SetIdentity(identity.viewId, identity.owner, identity.creator, identity.data);
+    return object;
+}
+
+GameObject* NetworkClient::Spawn(const std::string& templateName, Vector3 position,
+                                 Quaternion rotation, net::NetArray data, bool roomOwned) {
+    const char* what = roomOwned ? "InstantiateRoomObject" : "Instantiate";
+    if (!room_->InRoom()) {
+        Debug::LogError(std::string(what) + "(\"" + templateName + "\") refused: not in a room");
         return nullptr;
     }
-    if (roomOwned && !client_->IsMasterClient()) {
-        Debug::LogWarning("Cannot create room object \"" + templateName +
-                          "\": not the master client");
+    if (roomOwned && !room_->IsMasterClient()) {
+        Debug::LogError(std::string(what) + "(\"" + templateName +
+                        "\") refused: not the master client");
         return nullptr;
     }
-    int32_t viewId = client_->AllocateViewId();
-    if (viewId == 0) return nullptr;
-    int32_t local = client_->LocalActor();
-    auto setUp = [&](GameObject& root) {
-        NetworkView* view = root.GetComponent<NetworkView>();
-        if (!view) view = &root.AddComponent<NetworkView>();
-        view->viewId_ = viewId;
-        view->ownerActor_ = roomOwned ? 0 : local;
-        view->creatorActor_ = local;
-        view->templateName_ = templateName;
-        view->data_ = data;
-        Register(*view);
-        // Sent before the object wakes, so calls it makes at once find it on the others.
-        net::Instantiate message;
-        message.viewId = viewId;
-        message.templateName = templateName;
-        message.position = position;
-        message.rotation = {rotation.w, rotation.x, rotation.y, rotation.z};
-        message.data = data;
-        message.roomOwned = roomOwned;
-        client_->SendInstantiate(message);
-    };
-    return world_->Instantiate(templateName, position, rotation, nullptr, setUp);
+    int32_t id = room_->AllocateViewId();
+    if (id == 0) return nullptr;
+    Pending identity{id, roomOwned ? 0 : room_->LocalActor(), room_->LocalActor(), data};
+    GameObject* object = Build(templateName, position, rotation, identity);
+    if (!object) return nullptr;
+    net::Instantiate message{id,
+                             templateName,
+                             glm::vec3(position),
+                             {rotation.w, rotation.x, rotation.y, rotation.z},
+                             roomOwned,
+                             std::move(data)};
+    if (!room_->SendInstantiate(message)) {
+        Debug::LogError(std::string(what) + "(\"" + templateName +
+                        "\"): could not be sent; the object is local only");
+    }
+    return object;
 }
 
 GameObject* NetworkClient::Instantiate(const std::string& templateName, Vector3 position,
                                        Quaternion rotation, net::NetArray data) {
-    return Create(templateName, position, rotation, std::move(data), false);
+    return Spawn(templateName, position, rotation, std::move(data), false);
 }
 
 GameObject* NetworkClient::InstantiateRoomObject(const std::string& templateName, Vector3 position,
                                                  Quaternion rotation, net::NetArray data) {
-    return Create(templateName, position, rotation, std::move(data), true);
+    return Spawn(templateName, position, rotation, std::move(data), true);
 }
 
-void NetworkClient::Destroy(GameObject& object) {
-    NetworkView* view = object.GetComponent<NetworkView>();
-    if (view && view->viewId() >= net::kViewIdsPerActor && client_->InRoom()) {
-        if (!view->IsMine()) {
-            Debug::LogWarning("Cannot destroy \"" + object.name() + "\": not its owner");
-            return;
-        }
-        client_->SendDestroy(view->viewId());
-    }
-    world_->Destroy(&object);
-}
-
-void NetworkClient::SendRpc(const NetworkView& view, const std::string& method,
-                            net::RpcTarget target, int32_t actor, net::NetArray args) {
-    if (!client_->InRoom()) return;
-    client_->SendRpc(view.viewId(), method, target, actor, std::move(args));
-}
-
-bool NetworkClient::LoadLevel(const std::string& sceneName) {
-    if (!client_->InRoom() || !client_->IsMasterClient()) {
-        Debug::LogWarning("Only the master client in a room loads a level for the room");
-        return false;
-    }
-    if (!IsSafeContentName(sceneName) || !world_->assets().HasScene(sceneName)) {
-        Debug::LogError("No scene named \"" + sceneName + "\" to load");
-        return false;
-    }
-    client_->SendLoadLevel(sceneName);
-    StartLevelLoad(sceneName);
-    return true;
-}
-
-float NetworkClient::LevelLoadingProgress() const {
-    if (!levelLoad_) return 1;
-    return levelLoad_->isDone ? 1 : levelLoad_->progress;
-}
-
-void NetworkClient::StartLevelLoad(const std::string& scene) {
-    client_->SetMessageQueueRunning(false);
-    levelLoad_ = world_->LoadSceneAsync(scene);
-}
-
-void NetworkClient::ReceiveNetwork(World& world) {
-    world_ = &world;
-    if (levelLoad_ && levelLoad_->isDone) {
-        levelLoad_.reset();
-        client_->SetMessageQueueRunning(true);
-    }
-    client_->Service(world.time().realtimeSinceStartup);
-    client_->DispatchIncoming();
-}
-
-void NetworkClient::SendNetwork(World& world) {
-    sinceFlush_ += world.time().unscaledDeltaTime;
-    double period = sendRate > 0 ? 1.0 / sendRate : 0;
-    if (sinceFlush_ + 1e-9 >= period) {
-        sinceFlush_ = 0;
-        client_->Flush();
-    }
-}
-
-void NetworkClient::OnRpc(const net::RpcEvent& event) {
-    NetworkView* view = FindView(event.viewId);
-    if (!view) {
-        Debug::LogWarning("Remote call \"" + event.method + "\" for unknown view " +
-                          std::to_string(event.viewId));
+void NetworkClient::Destroy(GameObject* object) {
+    if (!object) return;
+    NetworkView* view = object->GetComponent<NetworkView>();
+    if (!view || view->viewId() < NetworkView::kFirstDynamicViewId) {
+        world_->Destroy(object);  // not created through the network: a local destroy
         return;
     }
-    GameObject& object = view->gameObject();
-    for (RpcHandler* h : object.GetComponents<RpcHandler>()) {
-        if (h->HandleRpc(event.method, event.sender, event.args)) return;
+    bool allowed = view->ownerActor() != 0 ? view->ownerActor() == room_->LocalActor()
+                                           : room_->IsMasterClient();
+    if (room_->InRoom() && !allowed) {
+        Debug::LogWarning("Destroy of view " + std::to_string(view->viewId()) + " (" +
+                          object->name() + ") refused: owned by another player");
+        return;
     }
-    Debug::LogWarning("Remote call \"" + event.method + "\" from actor " +
-                      std::to_string(event.sender) + " not handled by view " +
-                      std::to_string(event.viewId));
+    if (room_->InRoom()) room_->SendDestroy(view->viewId());
+    world_->Destroy(object);
 }
 
 void NetworkClient::OnInstantiate(const net::InstantiateEvent& e) {
-    if (FindView(e.viewId)) return;
+    if (FindView(e.viewId)) {
+        Debug::LogWarning("Creation of view " + std::to_string(e.viewId) + " ignored: it exists");
+        return;
+    }
     Quaternion rotation(e.rotation[0], e.rotation[1], e.rotation[2], e.rotation[3]);
-    auto setUp = [&](GameObject& root) {
-        NetworkView* view = root.GetComponent<NetworkView>();
-        if (!view) view = &root.AddComponent<NetworkView>();
-        view->viewId_ = e.viewId;
-        view->ownerActor_ = e.owner;
-        view->creatorActor_ = e.creator;
-        view->templateName_ = e.templateName;
-        view->data_ = e.data;
-        Register(*view);
-    };
-    if (!world_->Instantiate(e.templateName, e.position, glm::normalize(rotation), nullptr,
-                             setUp)) {
-        Debug::LogWarning("Could not create \"" + e.templateName + "\" for view " +
-                          std::to_string(e.viewId));
+    if (!Build(e.templateName, Vector3(e.position), rotation,
+               Pending{e.viewId, e.owner, e.creator, e.data})) {
+        Debug::LogError("Creation of view " + std::to_string(e.viewId) + " from template \"" +
+                        e.templateName + "\" failed");
     }
 }
 
@@ -240,31 +250,229 @@ void NetworkClient::OnDestroy(int32_t viewId) {
     if (NetworkView* view = FindView(viewId)) world_->Destroy(&view->gameObject());
 }
 
-void NetworkClient::OnLevel(const std::string& scene, bool) {
-    if (!automaticallySyncScene) return;
-    if (!IsSafeContentName(scene) || !world_->assets().HasScene(scene)) {
-        Debug::LogWarning("The room's level \"" + scene + "\" is not a scene here; not loaded");
+void NetworkClient::OnRpc(const net::RpcEvent& e) {
+    NetworkView* view = FindView(e.viewId);
+    if (!view) {
+        Debug::LogWarning("Remote call " + e.method + " for view " + std::to_string(e.viewId) +
+                          ", which does not exist here");
         return;
     }
-    StartLevelLoad(scene);
+    RpcInfo info{e.sender, room_->FindPlayer(e.sender), view};
+    view->Deliver(e.method, e.args, info);
+}
+
+void NetworkClient::OnSerialize(const net::SerializeEvent& e) {
+    double senderTime = SenderTimeToLocal(e.sender, e.timeMs);
+    for (const auto& entry : e.entries) {
+        NetworkView* view = FindView(entry.viewId);
+        // A view this client controls is never steered by others (a master switch in flight).
+        if (!view || view->IsMine()) continue;
+        if (NetworkObservable* observed = view->Observed())
+            observed->ReadState(entry.state, senderTime);
+    }
 }
 
 void NetworkClient::OnRoomClosed() {
-    // Objects created over the network have no owner any more here.
-    std::vector<NetworkView*> created;
-    for (auto& [id, view] : views_) {
-        if (id >= net::kViewIdsPerActor) created.push_back(view);
+    // Objects created in the room belong to it; scene views stay with their scene.
+    for (auto& [id, ref] : views_) {
+        if (ref && id >= NetworkView::kFirstDynamicViewId) world_->Destroy(&ref->gameObject());
     }
-    for (NetworkView* v : created)
-        world_->Destroy(&v->gameObject());
+    clockOffsets_.clear();
 }
 
-void NetworkDestroy(GameObject& object) {
-    if (NetworkClient* nc = NetworkClient::Current()) {
-        nc->Destroy(object);
-    } else {
-        object.world().Destroy(&object);
+// ---- scenes ----
+
+void NetworkClient::StartLevelLoad(const std::string& sceneName) {
+    lastLoad_ = world_->LoadSceneAsync(sceneName);
+    if (lastLoad_->failed) return;  // the engine logged why
+    pausedForLoad_ = true;
+    room_->SetMessageQueueRunning(false);
+}
+
+void NetworkClient::LoadLevel(const std::string& sceneName) {
+    if (room_->InRoom() && room_->IsMasterClient()) room_->SendLoadLevel(sceneName);
+    StartLevelLoad(sceneName);
+}
+
+float NetworkClient::LevelLoadingProgress() const {
+    return lastLoad_ ? lastLoad_->progress : 1.0f;
+}
+
+void NetworkClient::OnLevel(const std::string& scene, bool onJoin) {
+    if (!settings_.automaticallySyncScene) return;
+    if (onJoin && world_->activeSceneName() == scene) return;
+    StartLevelLoad(scene);
+}
+
+// ---- callbacks ----
+
+template <class F>
+void NetworkClient::Forward(F&& f) {
+    auto listeners = listeners_;
+    for (auto* l : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(*l);
     }
+    if (!world_) return;
+    for (NetworkBehaviour* b : world_->FindObjectsOfType<NetworkBehaviour>()) {
+        if (b->isActiveAndEnabled()) f(*static_cast<net::RoomCallbacks*>(b));
+    }
+}
+
+void NetworkClient::OnConnectedToMaster() {
+    Forward([](net::RoomCallbacks& c) { c.OnConnectedToMaster(); });
+}
+void NetworkClient::OnJoinedLobby() {
+    Forward([](net::RoomCallbacks& c) { c.OnJoinedLobby(); });
+}
+void NetworkClient::OnLeftLobby() {
+    Forward([](net::RoomCallbacks& c) { c.OnLeftLobby(); });
+}
+void NetworkClient::OnRoomListUpdate(const std::vector<RoomInfo>& rooms) {
+    Forward([&](net::RoomCallbacks& c) { c.OnRoomListUpdate(rooms); });
+}
+void NetworkClient::OnCreatedRoom() {
+    Forward([](net::RoomCallbacks& c) { c.OnCreatedRoom(); });
+}
+void NetworkClient::OnCreateRoomFailed(int16_t code, const std::string& message) {
+    Forward([&](net::RoomCallbacks& c) { c.OnCreateRoomFailed(code, message); });
+}
+void NetworkClient::OnJoinedRoom() {
+    Forward([](net::RoomCallbacks& c) { c.OnJoinedRoom(); });
+}
+void NetworkClient::OnJoinRoomFailed(int16_t code, const std::string& message) {
+    Forward([&](net::RoomCallbacks& c) { c.OnJoinRoomFailed(code, message); });
+}
+void NetworkClient::OnJoinRandomFailed(int16_t code, const std::string& message) {
+    Forward([&](net::RoomCallbacks& c) { c.OnJoinRandomFailed(code, message); });
+}
+void NetworkClient::OnLeftRoom() {
+    Forward([](net::RoomCallbacks& c) { c.OnLeftRoom(); });
+}
+void NetworkClient::OnDisconnected(DisconnectCause cause) {
+    Forward([&](net::RoomCallbacks& c) { c.OnDisconnected(cause); });
+}
+void NetworkClient::OnPlayerEnteredRoom(const NetworkPlayer& player) {
+    Forward([&](net::RoomCallbacks& c) { c.OnPlayerEnteredRoom(player); });
+}
+void NetworkClient::OnPlayerLeftRoom(const NetworkPlayer& player) {
+    Forward([&](net::RoomCallbacks& c) { c.OnPlayerLeftRoom(player); });
+}
+void NetworkClient::OnMasterClientSwitched(const NetworkPlayer& newMaster) {
+    Forward([&](net::RoomCallbacks& c) { c.OnMasterClientSwitched(newMaster); });
+}
+void NetworkClient::OnRoomPropertiesUpdate(const Properties& changed) {
+    Forward([&](net::RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });
+}
+void NetworkClient::OnPlayerPropertiesUpdate(const NetworkPlayer& target,
+                                             const Properties& changed) {
+    Forward([&](net::RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(target, changed); });
+}
+
+// ---- static access ----
+
+NetworkClient* Network::ClientOrNull() {
+    World* world = World::CurrentOrNull();
+    return world ? world->GetSystem<NetworkClient>() : nullptr;
+}
+
+NetworkClient& Network::Client() {
+    NetworkClient* client = ClientOrNull();
+    if (!client) {
+        Debug::LogError(
+            "Network::Client(): the current world has no network client (NetworkClient::Install)");
+        std::abort();
+    }
+    return *client;
+}
+
+bool Network::IsConnected() {
+    auto* c = ClientOrNull();
+    return c && c->room().IsConnected();
+}
+bool Network::IsConnectedAndReady() {
+    auto* c = ClientOrNull();
+    return c && c->room().IsConnectedAndReady();
+}
+bool Network::InLobby() {
+    auto* c = ClientOrNull();
+    return c && c->room().InLobby();
+}
+bool Network::InRoom() {
+    auto* c = ClientOrNull();
+    return c && c->room().InRoom();
+}
+bool Network::IsMasterClient() {
+    auto* c = ClientOrNull();
+    return c && c->room().IsMasterClient();
+}
+bool Network::OfflineMode() {
+    auto* c = ClientOrNull();
+    return c && c->room().OfflineMode();
+}
+void Network::SetOfflineMode(bool offline) {
+    Client().room().SetOfflineMode(offline);
+}
+const NetworkRoom* Network::CurrentRoom() {
+    auto* c = ClientOrNull();
+    return c ? c->room().CurrentRoom() : nullptr;
+}
+const NetworkPlayer* Network::LocalPlayer() {
+    auto* c = ClientOrNull();
+    return c ? c->room().LocalPlayer() : nullptr;
+}
+const NetworkPlayer* Network::MasterClient() {
+    auto* c = ClientOrNull();
+    return c ? c->room().MasterClient() : nullptr;
+}
+std::vector<NetworkPlayer> Network::PlayerList() {
+    const NetworkRoom* room = CurrentRoom();
+    return room ? room->players : std::vector<NetworkPlayer>{};
+}
+int Network::Ping() {
+    auto* c = ClientOrNull();
+    return c ? c->room().Ping() : 0;
+}
+GameObject* Network::Instantiate(const std::string& templateName, Vector3 position,
+                                 Quaternion rotation, net::NetArray data) {
+    return Client().Instantiate(templateName, position, rotation, std::move(data));
+}
+GameObject* Network::InstantiateRoomObject(const std::string& templateName, Vector3 position,
+                                           Quaternion rotation, net::NetArray data) {
+    return Client().InstantiateRoomObject(templateName, position, rotation, std::move(data));
+}
+void Network::Destroy(GameObject* object) {
+    Client().Destroy(object);
+}
+NetworkView* Network::FindView(int32_t viewId) {
+    auto* c = ClientOrNull();
+    return c ? c->FindView(viewId) : nullptr;
+}
+void Network::LoadLevel(const std::string& sceneName) {
+    Client().LoadLevel(sceneName);
+}
+float Network::LevelLoadingProgress() {
+    auto* c = ClientOrNull();
+    return c ? c->LevelLoadingProgress() : 1.0f;
+}
+bool Network::IsMessageQueueRunning() {
+    auto* c = ClientOrNull();
+    return !c || c->IsMessageQueueRunning();
+}
+void Network::SetMessageQueueRunning(bool running) {
+    Client().SetMessageQueueRunning(running);
+}
+
+void RegisterNetworkComponents(ComponentRegistry& registry) {
+    registry.Register<NetworkView>("NetworkView", [](FieldReader& r, NetworkView& v) {
+        int id = 0;
+        r("viewId", id);
+        if (id < 0 || id >= NetworkView::kFirstDynamicViewId) {
+            r.Fail("viewId", "must be a scene view id from 1 to " +
+                                 std::to_string(NetworkView::kFirstDynamicViewId - 1));
+        }
+        if (id) v.SetViewId(id);
+    });
+    RegisterNetworkTransform(registry);
 }
 
 }  // namespace arena

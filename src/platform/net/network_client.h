@@ -1,123 +1,197 @@
-// The engine layer of the room client: a per-world system that pumps the RoomClient at its
-// places in the frame, turns the room's object traffic into objects (creation by template name,
-// destruction, remote calls delivered to the components of the object's view), keeps the
-// master's level in sync, and pauses incoming messages while a scene loads.
+// The per-world client of the room service on the engine: it pumps the engine-free RoomClient in
+// the frame (incoming at step 2 unless the queue is paused, outgoing at step 10 at the send
+// rate), turns creations, destroys, remote calls and state updates into scene objects and
+// NetworkView calls, keeps the scene in step with the master's level, and forwards the room
+// callbacks to every NetworkBehaviour of the world. `Network::` reads the current world's client.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/engine/fields.h"
 #include "platform/engine/world.h"
+#include "platform/net/network_view.h"
 #include "platform/net/room_client.h"
 
 namespace arena {
 
-// A component that takes remote calls arriving for its object's view.
-class RpcHandler {
+using net::DisconnectCause;
+using net::NetworkRoom;
+using net::Properties;
+using net::RoomInfo;
+using net::RoomOptions;
+
+// A behaviour that receives the room callbacks (override the ones needed) and reaches its
+// object's NetworkView. Callbacks go to active, enabled behaviours only.
+class NetworkBehaviour : public Behaviour, public net::RoomCallbacks {
 public:
-    virtual ~RpcHandler() = default;
-    // True when the call was this handler's (known method, arguments of the right types).
-    virtual bool HandleRpc(const std::string& method, int32_t senderActor,
-                           const net::NetArray& args) = 0;
+    NetworkView* networkView() const { return GetComponent<NetworkView>(); }
+    bool IsMine() const {
+        NetworkView* v = networkView();
+        return v && v->IsMine();
+    }
 };
 
-// The network identity of an object: its view id, owner and creation data.
-class NetworkView : public Behaviour {
-public:
-    int32_t viewId() const { return viewId_; }
-    // Gives a scene object a fixed view id (below the first player range; 998 and 999 are the
-    // managers'). Re-registers the view under the new id.
-    void SetViewId(int32_t viewId);
-    // 0 for an object owned by the room (driven by the master client).
-    int32_t ownerActor() const { return ownerActor_; }
-    int32_t creatorActor() const { return creatorActor_; }
-    bool IsRoomView() const { return ownerActor_ == 0; }
-    bool IsSceneView() const { return viewId_ > 0 && viewId_ < net::kViewIdsPerActor; }
-    // Owned here: the local player's object, or a room or scene object on the master client.
-    bool IsMine() const;
-    const std::string& templateName() const { return templateName_; }
-    const net::NetArray& instantiationData() const { return data_; }
-
-    void Awake() override;
-    void OnDestroy() override;
-
-private:
-    friend class NetworkClient;
-    int32_t viewId_ = 0;
-    int32_t ownerActor_ = 0;
-    int32_t creatorActor_ = 0;
-    std::string templateName_;
-    net::NetArray data_;
-    bool registered_ = false;
+struct NetworkSettings {
+    std::string appId = "arena";
+    std::string nickname;
+    std::string userId;  // empty: the server makes one up
+    std::vector<net::RegionEndpoint> regions{{"local", "127.0.0.1", 5055}};
+    std::shared_ptr<net::ClientTransport> transport;  // null: ENet; a LocalHub's in tests
+    int sendRate = 20;                                // outgoing flushes per second
+    int serializationRate = 10;                       // object state updates per second
+    bool automaticallySyncScene = false;
 };
 
-class NetworkClient : public WorldSystem, public net::RoomObjectHandler {
+class NetworkClient : public WorldSystem, public net::RoomCallbacks, public net::RoomObjectHandler {
 public:
-    explicit NetworkClient(net::ClientSettings settings = {});
+    explicit NetworkClient(NetworkSettings settings = {});
     ~NetworkClient() override;
 
-    // The current world's client, or null when the world has none.
-    static NetworkClient* Current();
-    static NetworkClient& Ensure(World& world, net::ClientSettings settings = {});
+    // Adds the client to a world (one per world).
+    static NetworkClient& Install(World& world, NetworkSettings settings = {});
 
-    net::RoomClient& client() { return *client_; }
-    const net::RoomClient& client() const { return *client_; }
-
-    // Messages per second sent out (flushes); default 20.
-    int sendRate = 20;
-    // When the master loads a level, the others load it too; a late joiner loads the last one.
-    bool automaticallySyncScene = false;
+    // The engine-free client: connection, lobby, rooms, properties, players.
+    net::RoomClient& room() { return *room_; }
+    const net::RoomClient& room() const { return *room_; }
 
     // ---- objects ----
-    // A network object from a template, owned by the local player; null outside a room or
-    // when the template fails to load.
-    GameObject* Instantiate(const std::string& templateName, Vector3 position, Quaternion rotation,
-                            net::NetArray data = {});
-    // The same owned by the room (master client only).
-    GameObject* InstantiateRoomObject(const std::string& templateName, Vector3 position,
-                                      Quaternion rotation, net::NetArray data = {});
-    // Destroys a network object for everybody (its owner, or the master for room objects); a
-    // plain object is just destroyed.
-    void Destroy(GameObject& object);
+    // Creates a network object from a template, owned by the local player, for everyone in the
+    // room (late joiners too). Null, with an error logged, when not in a room or the template
+    // does not load.
+    GameObject* Instantiate(const std::string& templateName, Vector3 position = Vector3(0),
+                            Quaternion rotation = Quaternion(1, 0, 0, 0), net::NetArray data = {});
+    // The same, owned by the room: it stays when its creator leaves. Master client only.
+    GameObject* InstantiateRoomObject(const std::string& templateName,
+                                      Vector3 position = Vector3(0),
+                                      Quaternion rotation = Quaternion(1, 0, 0, 0),
+                                      net::NetArray data = {});
+    // Destroys a network object for everyone (its owner, or the master for room objects).
+    void Destroy(GameObject* object);
     NetworkView* FindView(int32_t viewId) const;
-    void SendRpc(const NetworkView& view, const std::string& method, net::RpcTarget target,
-                 int32_t actor, net::NetArray args);
 
-    // ---- levels ----
-    // Master client: loads the scene here and for the whole room.
-    bool LoadLevel(const std::string& sceneName);
-    // 0..1 of the running level load; 1 when none runs.
+    // ---- scenes ----
+    // Loads a scene; on the master client in a room, for the whole room (late joiners load it
+    // when they join). The incoming queue is paused until the scene is there.
+    void LoadLevel(const std::string& sceneName);
+    // Progress of the last level load (1 when none is under way).
     float LevelLoadingProgress() const;
+    bool IsLoadingLevel() const { return lastLoad_ && !lastLoad_->isDone; }
+    void SetAutomaticallySyncScene(bool on) { settings_.automaticallySyncScene = on; }
+    bool AutomaticallySyncScene() const { return settings_.automaticallySyncScene; }
 
-    // WorldSystem
+    bool IsMessageQueueRunning() const { return room_->IsMessageQueueRunning(); }
+    void SetMessageQueueRunning(bool running) { room_->SetMessageQueueRunning(running); }
+    int SendRate() const { return settings_.sendRate; }
+    void SetSendRate(int perSecond);
+    int SerializationRate() const { return settings_.serializationRate; }
+    void SetSerializationRate(int perSecond);
+
+    // Listeners besides the world's NetworkBehaviours (screens, tests).
+    void AddCallbacks(net::RoomCallbacks* callbacks);
+    void RemoveCallbacks(net::RoomCallbacks* callbacks);
+
+    // Maps a sender's state clock to this world's real time (smallest observed delay).
+    double SenderTimeToLocal(int32_t sender, uint32_t senderTimeMs);
+
+    // ---- WorldSystem ----
     void ReceiveNetwork(World& world) override;
     void SendNetwork(World& world) override;
 
+private:
+    friend class NetworkView;
+    struct Pending {
+        int32_t viewId = 0, owner = 0, creator = 0;
+        net::NetArray data;
+    };
+    GameObject* Spawn(const std::string& templateName, Vector3 position, Quaternion rotation,
+                      net::NetArray data, bool roomOwned);
+    GameObject* Build(const std::string& templateName, Vector3 position, Quaternion rotation,
+                      const Pending& identity);
+    void RegisterView(NetworkView& view);
+    void UnregisterView(NetworkView& view);
+    void StartLevelLoad(const std::string& sceneName);
+    void WriteStates();
+    template <class F>
+    void Forward(F&& f);
+
     // RoomObjectHandler
-    void OnRpc(const net::RpcEvent& event) override;
-    void OnInstantiate(const net::InstantiateEvent& event) override;
+    void OnRpc(const net::RpcEvent& e) override;
+    void OnInstantiate(const net::InstantiateEvent& e) override;
     void OnDestroy(int32_t viewId) override;
+    void OnSerialize(const net::SerializeEvent& e) override;
     void OnLevel(const std::string& scene, bool onJoin) override;
     void OnRoomClosed() override;
 
-private:
-    friend class NetworkView;
-    GameObject* Create(const std::string& templateName, Vector3 position, Quaternion rotation,
-                       net::NetArray data, bool roomOwned);
-    void Register(NetworkView& view);
-    void Unregister(NetworkView& view);
-    void StartLevelLoad(const std::string& scene);
+    // RoomCallbacks, forwarded
+    void OnConnectedToMaster() override;
+    void OnJoinedLobby() override;
+    void OnLeftLobby() override;
+    void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override;
+    void OnCreatedRoom() override;
+    void OnCreateRoomFailed(int16_t code, const std::string& message) override;
+    void OnJoinedRoom() override;
+    void OnJoinRoomFailed(int16_t code, const std::string& message) override;
+    void OnJoinRandomFailed(int16_t code, const std::string& message) override;
+    void OnLeftRoom() override;
+    void OnDisconnected(DisconnectCause cause) override;
+    void OnPlayerEnteredRoom(const NetworkPlayer& player) override;
+    void OnPlayerLeftRoom(const NetworkPlayer& player) override;
+    void OnMasterClientSwitched(const NetworkPlayer& newMaster) override;
+    void OnRoomPropertiesUpdate(const Properties& changed) override;
+    void OnPlayerPropertiesUpdate(const NetworkPlayer& target, const Properties& changed) override;
 
+    NetworkSettings settings_;
+    std::unique_ptr<net::RoomClient> room_;
     World* world_ = nullptr;
-    std::unique_ptr<net::RoomClient> client_;
-    std::unordered_map<int32_t, NetworkView*> views_;
-    std::shared_ptr<SceneLoadOperation> levelLoad_;
-    double sinceFlush_ = 0;
+    std::unordered_map<int32_t, Ref<NetworkView>> views_;
+    Pending* pending_ = nullptr;  // identity for the NetworkView of the object being built
+    std::shared_ptr<SceneLoadOperation> lastLoad_;
+    bool pausedForLoad_ = false;
+    std::vector<net::RoomCallbacks*> listeners_;
+    std::unordered_map<int32_t, double> clockOffsets_;
+    double sendAccumulator_ = 0, serializeAccumulator_ = 0;
 };
 
-// Destroys a network object through the current world's client (or just destroys it).
-void NetworkDestroy(GameObject& object);
+// Static access to the current world's network client, for gameplay code.
+struct Network {
+    // The current world's client; asserts there is one.
+    static NetworkClient& Client();
+    static NetworkClient* ClientOrNull();
+    static net::RoomClient& Room() { return Client().room(); }
+
+    static bool IsConnected();
+    static bool IsConnectedAndReady();
+    static bool InLobby();
+    static bool InRoom();
+    static bool IsMasterClient();
+    static bool OfflineMode();
+    static void SetOfflineMode(bool offline);
+    static const NetworkRoom* CurrentRoom();
+    static const NetworkPlayer* LocalPlayer();
+    static const NetworkPlayer* MasterClient();
+    static std::vector<NetworkPlayer> PlayerList();
+    static int Ping();
+
+    static GameObject* Instantiate(const std::string& templateName, Vector3 position = Vector3(0),
+                                   Quaternion rotation = Quaternion(1, 0, 0, 0),
+                                   net::NetArray data = {});
+    static GameObject* InstantiateRoomObject(const std::string& templateName,
+                                             Vector3 position = Vector3(0),
+                                             Quaternion rotation = Quaternion(1, 0, 0, 0),
+                                             net::NetArray data = {});
+    static void Destroy(GameObject* object);
+    static NetworkView* FindView(int32_t viewId);
+    static void LoadLevel(const std::string& sceneName);
+    static float LevelLoadingProgress();
+    static bool IsMessageQueueRunning();
+    static void SetMessageQueueRunning(bool running);
+};
+
+// Registers NetworkView and NetworkTransform with the component registry (for templates and
+// scenes that name them).
+void RegisterNetworkComponents(ComponentRegistry& registry);
 
 }  // namespace arena

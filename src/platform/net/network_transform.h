@@ -1,0 +1,57 @@
+// Keeps a network object's position and rotation in step across the room. The controlling
+// client (the owner; the master for room objects) sends position, rotation and velocity at the
+// serialisation rate, unreliable and quantised; the others play them back a little behind
+// (interpolating between the buffered states) and run on with the last velocity for a short
+// while when updates are lost.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/game_object.h"
+#include "platform/net/network_view.h"
+
+namespace arena {
+
+class NetworkTransform : public Behaviour, public NetworkObservable {
+public:
+    // How far behind the newest state playback runs, in seconds: about one and a half
+    // serialisation intervals, so that one late or lost update does not stall it.
+    float interpolationDelay = 0.15f;
+    // How long to run on with the last velocity after the newest state, in seconds.
+    float maxExtrapolation = 0.25f;
+
+    void WriteState(std::vector<uint8_t>& out) override;
+    void ReadState(std::span<const uint8_t> state, double senderTime) override;
+    void Update() override;
+
+    // The velocity last measured (owner) or received (others).
+    Vector3 velocity() const { return velocity_; }
+    size_t bufferedStates() const { return buffer_.size(); }
+
+    // The wire form of one state: 23 bytes (position in millimetres, rotation as the smallest
+    // three components in 10 bits each, velocity in centimetres per second).
+    static void EncodeState(Vector3 position, Quaternion rotation, Vector3 velocity,
+                            std::vector<uint8_t>& out);
+    static bool DecodeState(std::span<const uint8_t> state, Vector3& position, Quaternion& rotation,
+                            Vector3& velocity);
+
+private:
+    struct Snapshot {
+        double time;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 velocity;
+    };
+    std::deque<Snapshot> buffer_;
+    Vector3 velocity_{0};
+    Vector3 lastPosition_{0};
+    double lastWriteTime_ = -1;
+};
+
+void RegisterNetworkTransform(ComponentRegistry& registry);
+
+}  // namespace arena
