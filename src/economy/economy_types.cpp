@@ -1,10 +1,10 @@
 #include "economy/economy_types.h"
 
 #include "economy/ads_reward.h"
+#include "economy/aes_prefs_monetization_save.h"
 #include "economy/in_game_package_data.h"
 #include "economy/match_reward_handler.h"
 #include "economy/monetization_manager.h"
-#include "economy/prefs_monetization_save.h"
 #include "economy/text_setting.h"
 #include "economy/ui_watch_ads_button.h"
 #include "platform/engine/assets.h"

@@ -1,28 +1,12 @@
 #include "economy/prefs_monetization_save.h"
 
-#include <charconv>
 #include <cstdint>
-#include <optional>
 
 #include "data/monetization_state.h"
-#include "economy/encryption_utility.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/preference_store.h"
 
 namespace arena {
-
-namespace {
-
-// Decimal integer with an optional '-' sign and nothing else, within 32 bits.
-std::optional<int> ParseBalance(std::string_view text) {
-    int value = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 // ---- shared ------------------------------------------------------------------------------------
 
@@ -77,76 +61,6 @@ void PrefsMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedIte
     Debug::Log("[PrefsMonetizationSave] saving purchased items " + json);
     PlayerPrefs::SetString(KeyPurchasedItems, json);
     PlayerPrefs::Save();
-}
-
-// ---- encrypted ---------------------------------------------------------------------------------
-
-int AesPrefsMonetizationSave::GetCurrency(const std::string& name) {
-    const InGameCurrencySetting* currency = FindCurrency(name);
-    if (!currency) return 0;
-    const std::string key = KeyCurrencyPrefix + name;
-    std::string cipher = PlayerPrefs::GetString(key, "");
-    std::string iv = PlayerPrefs::GetString(KeyCurrencyIVPrefix + name, "");
-    if (cipher.empty() || iv.empty()) return currency->startAmount;
-    std::string plain;
-    try {
-        plain = EncryptionUtility::AESDecrypt(cipher, salt, iv);
-    } catch (const std::exception& e) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key + " cannot be read (" + e.what() +
-                          "); using the start amount");
-        return currency->startAmount;
-    }
-    std::optional<int> balance = ParseBalance(plain);
-    if (!balance) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key +
-                          " does not hold a number; reading 0");
-        return 0;
-    }
-    return *balance;
-}
-
-void AesPrefsMonetizationSave::SetCurrency(const std::string& name, int amount) {
-    if (!FindCurrency(name)) return;
-    Store(KeyCurrencyPrefix + name, KeyCurrencyIVPrefix + name, std::to_string(amount));
-}
-
-BaseMonetizationSave::PurchasedItems AesPrefsMonetizationSave::GetPurchasedItems() {
-    std::string cipher = PlayerPrefs::GetString(KeyPurchasedItems, "");
-    std::string iv = PlayerPrefs::GetString(KeyPurchasedItemsIV, "");
-    std::string json = "{}";
-    if (!cipher.empty() && !iv.empty()) {
-        try {
-            json = EncryptionUtility::AESDecrypt(cipher, salt, iv);
-        } catch (const std::exception& e) {
-            Debug::LogWarning(std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
-                              " cannot be read (" + e.what() + "); no items are owned");
-            return PurchasedItems{};
-        }
-    }
-    Debug::Log("[AesPrefsMonetizationSave] purchased items " + json);
-    return PurchasedItems::FromJson(json);
-}
-
-void AesPrefsMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
-    std::string json = purchasedItems.ToJson();
-    Debug::Log("[AesPrefsMonetizationSave] saving purchased items " + json);
-    Store(KeyPurchasedItems, KeyPurchasedItemsIV, json);
-}
-
-bool AesPrefsMonetizationSave::Store(const std::string& key, const std::string& ivKey,
-                                     const std::string& plainText) {
-    std::string iv = EncryptionUtility::GenerateIV();
-    std::string cipher;
-    try {
-        cipher = EncryptionUtility::AESEncrypt(plainText, salt, iv);
-    } catch (const std::exception& e) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key + " is not saved (" + e.what() + ")");
-        return false;
-    }
-    PlayerPrefs::SetString(key, cipher);
-    PlayerPrefs::SetString(ivKey, iv);
-    PlayerPrefs::Save();
-    return true;
 }
 
 }  // namespace arena

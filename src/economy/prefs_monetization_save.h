@@ -1,5 +1,5 @@
-// The two stores of balances and owned products in the preference store: plain values, or
-// every value AES-encrypted with the configured salt. Both follow one contract (see
+// The plain store of balances and owned products in the preference store, and what it shares
+// with the encrypted one (aes_prefs_monetization_save.h). Both follow one contract (see
 // BaseMonetizationSave) and read only their own keys.
 #pragma once
 
@@ -33,29 +33,6 @@ public:
     void SetCurrency(const std::string& name, int amount) override;
     PurchasedItems GetPurchasedItems() override;
     void SetPurchasedItems(const PurchasedItems& purchasedItems) override;
-};
-
-// "AesSaveCurrency_" + id and "AesSaveCurrencyIV_" + id, "AesSavePurchasedItems" and
-// "AesSavePurchasedItemsIV": Base64 AES-CBC cipher text (zero padding, key = UTF-8 bytes of
-// salt) and the IV text it was made with, new for every write. A stored value that cannot be
-// read (not Base64, not whole blocks, a bad IV or a salt that is not 16, 24 or 32 bytes) reads
-// as absent with one warning naming the key; the salt itself is never logged.
-class AesPrefsMonetizationSave : public StoredMonetizationSave {
-public:
-    static constexpr const char* KeyCurrencyPrefix = "AesSaveCurrency_";
-    static constexpr const char* KeyCurrencyIVPrefix = "AesSaveCurrencyIV_";
-    static constexpr const char* KeyPurchasedItems = "AesSavePurchasedItems";
-    static constexpr const char* KeyPurchasedItemsIV = "AesSavePurchasedItemsIV";
-
-    std::string salt;  // from a content setting; never logged
-
-    int GetCurrency(const std::string& name) override;
-    void SetCurrency(const std::string& name, int amount) override;
-    PurchasedItems GetPurchasedItems() override;
-    void SetPurchasedItems(const PurchasedItems& purchasedItems) override;
-
-private:
-    bool Store(const std::string& key, const std::string& ivKey, const std::string& plainText);
 };
 
 }  // namespace arena

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "data/test_content.h"
+#include "economy/aes_prefs_monetization_save.h"
 #include "economy/economy_types.h"
 #include "economy/monetization_manager.h"
-#include "economy/prefs_monetization_save.h"
 
 namespace arena::test {
 
