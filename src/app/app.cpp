@@ -1,6 +1,13 @@
 #include "app/app.h"
 
+#include "app/match_setup.h"
+#include "data/data_types.h"
+#include "economy/economy_types.h"
+#include "input/input_setting_manager.h"
+#include "network/match_types.h"
 #include "platform/engine/log.h"
+#include "platform/net/network_client.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/preference_store.h"
 
 namespace arena::app {
@@ -16,30 +23,33 @@ void AddPlatformOptions(CommandLine& cl, PlatformOptions& o) {
 }
 
 void RegisterGameTypes(ComponentRegistry& registry) {
-    (void)registry;  // each gameplay module adds its registration here as it lands
+    RegisterPhysicsComponents(registry);
+    RegisterNetworkComponents(registry);
+    RegisterDataTypes(registry);
+    RegisterEconomyTypes(registry);
+    RegisterInputTypes(registry);
+    RegisterMatchTypes(registry);
 }
 
 std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& name) {
     if (o.logLevel == "warning") Debug::SetConsoleLevel(LogLevel::Warning);
     if (o.logLevel == "error") Debug::SetConsoleLevel(LogLevel::Error);
-    WorldOptions wo;
-    wo.name = name;
-    wo.contentDir = o.contentDir.empty() ? std::filesystem::path(ARENA_CONTENT_DIR)
-                                         : std::filesystem::path(o.contentDir);
-    wo.seed = o.seed == 0 ? 5489u : static_cast<uint64_t>(o.seed);
+    ParticipantOptions participant;
+    participant.name = name;
+    participant.contentDir = o.contentDir.empty() ? std::filesystem::path(ARENA_CONTENT_DIR)
+                                                  : std::filesystem::path(o.contentDir);
+    participant.seed = o.seed == 0 ? 5489u : static_cast<uint64_t>(o.seed);
+    participant.loadMenu = false;
     std::error_code ec;
-    if (!std::filesystem::is_directory(wo.contentDir, ec)) {
-        Debug::LogError("Content folder " + wo.contentDir.string() + " does not exist");
+    if (!std::filesystem::is_directory(participant.contentDir, ec)) {
+        Debug::LogError("Content folder " + participant.contentDir.string() + " does not exist");
         return nullptr;
     }
-    auto world = std::make_unique<World>(wo);
-    RegisterGameTypes(world->components());
     std::filesystem::path dataDir =
         o.dataDir.empty() ? DefaultDataDirectory() : std::filesystem::path(o.dataDir);
-    std::shared_ptr<PreferenceStore> store = OpenSqlitePreferenceStore(PreferenceFileIn(dataDir));
-    if (!store) return nullptr;
-    PlayerPrefs::Use(*world, store);
-    return world;
+    participant.store = OpenSqlitePreferenceStore(PreferenceFileIn(dataDir));
+    if (!participant.store) return nullptr;
+    return MakeParticipant(participant);
 }
 
 }  // namespace arena::app

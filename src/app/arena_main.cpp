@@ -1,17 +1,40 @@
-// arena: the game. Opens a window on the main menu; --headless runs the same game without one.
+// arena: the game. Opens a window on the main menu; --headless runs the same game without one,
+// and with --offline plays a whole offline match against bots and prints the final table.
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <thread>
 
 #include "app/app.h"
+#include "app/match_setup.h"
+#include "network/game_network_manager.h"
 #include "platform/engine/log.h"
 #include "platform/render/window.h"
 
 using namespace arena;
 
+namespace {
+
+void PrintScores(World& world) {
+    World::Scope scope(world);
+    GameNetworkManager* manager = GameNetworkManager::Singleton();
+    if (!manager) return;
+    std::cout << "rank  name                  team    score  kills  assists  deaths\n";
+    int rank = 1;
+    for (const NetworkGameScore& s : manager->lastScores) {
+        std::printf("%4d  %-20s  %-6s  %5d  %5d  %7d  %6d\n", rank++, s.playerName.c_str(),
+                    s.team == Team::None ? "-" : TeamTitle(s.team).c_str(), s.score, s.killCount,
+                    s.assistCount, s.dieCount);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     app::PlatformOptions platform;
-    bool headless = false, realtime = false;
+    app::QuickPlay play;
+    bool headless = false, realtime = false, offline = false;
     int frames = 0;
     float frameSeconds = 1.0f / 60.0f;
     CommandLine cl(
@@ -20,7 +43,16 @@ int main(int argc, char** argv) {
     cl.Flag("headless", "run without a window (headless runs simulate as fast as possible)",
             &headless);
     cl.Flag("realtime", "pace headless frames to real time", &realtime);
-    cl.Option("frames", "N", "stop after N frames (default: until closed; headless: 600)", &frames);
+    cl.Flag("offline", "play one offline match against bots, then return to the menu", &offline);
+    cl.Option("rule", "NAME", "match rule of the offline match (default: death_match)", &play.rule);
+    cl.Option("bots", "N", "bots in the offline match (default: the rule's)", &play.bots);
+    cl.Option("time", "SECONDS", "match time of the offline match (default: the rule's)",
+              &play.matchTime);
+    cl.Option("kill-limit", "N", "kills that end the offline match (default: the rule's)",
+              &play.matchKill);
+    cl.Option("frames", "N",
+              "stop after N frames (default: until closed; headless: 600, or the whole match)",
+              &frames);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (frames < 0) {
@@ -40,9 +72,12 @@ int main(int argc, char** argv) {
             headless = true;
         }
     }
-    if (headless && frames == 0) frames = 600;
+    if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;
+    if (offline && !app::StartOfflineMatch(*world, play)) return 1;
+
+    bool leftMenu = false;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; frames == 0 || frame < frames; ++frame) {
@@ -54,6 +89,11 @@ int main(int argc, char** argv) {
         }
         if (window && !window->PumpEvents()) break;
         world->Step(dt);
+        if (offline) {
+            if (world->activeSceneName() != "menu") leftMenu = true;
+            // The match is over once its end countdown brought the player back to the menu.
+            if (leftMenu && world->activeSceneName() == "menu") break;
+        }
         if (window) {
             window->Clear(Color(0.08f, 0.09f, 0.12f, 1));
             window->Present();
@@ -61,7 +101,14 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_until(last + std::chrono::duration<float>(frameSeconds));
         }
     }
-    Debug::Log("arena: ran " + std::to_string(world->time().frameCount) + " frames in scene \"" +
-               world->activeSceneName() + "\"");
+    Debug::Log("arena: ran " + std::to_string(world->time().frameCount) +
+               " frames, now in scene \"" + world->activeSceneName() + "\"");
+    if (offline) {
+        PrintScores(*world);
+        if (!leftMenu || world->activeSceneName() != "menu") {
+            Debug::LogError("arena: the offline match did not finish within the frame limit");
+            return 1;
+        }
+    }
     return 0;
 }

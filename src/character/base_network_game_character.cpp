@@ -11,18 +11,25 @@ namespace {
 struct LocalSlot {
     Ref<BaseNetworkGameCharacter> local;
 };
-int Compare(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Compare(int a, int b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 }  // namespace
 
 std::string TeamTitle(Team team) {
     switch (team) {
-        case Team::TeamA: return "Team A";
-        case Team::TeamB: return "Team B";
-        default: return "";
+        case Team::TeamA:
+            return "Team A";
+        case Team::TeamB:
+            return "Team B";
+        default:
+            return "";
     }
 }
 
-BaseNetworkGameCharacter* BaseNetworkGameCharacter::Local() { return World::Current().Global<LocalSlot>().local.get(); }
+BaseNetworkGameCharacter* BaseNetworkGameCharacter::Local() {
+    return World::Current().Global<LocalSlot>().local.get();
+}
 
 void BaseNetworkGameCharacter::SetLocalPlayer() {
     auto& slot = world().Global<LocalSlot>();
@@ -45,7 +52,8 @@ void BaseNetworkGameCharacter::SetPlayerName(const std::string& value) {
 }
 
 Team BaseNetworkGameCharacter::playerTeam() const {
-    return static_cast<Team>(GetPlayerProperty<uint8_t>(Owner(), BaseNetworkGameManager::CUSTOM_PLAYER_TEAM, 0));
+    return static_cast<Team>(
+        GetPlayerProperty<uint8_t>(Owner(), BaseNetworkGameManager::CUSTOM_PLAYER_TEAM, 0));
 }
 
 void BaseNetworkGameCharacter::SetPlayerTeam(Team value) {
@@ -57,17 +65,20 @@ void BaseNetworkGameCharacter::SetPlayerTeam(Team value) {
     }
     if (playerTeam() != value) {
         client->SetPlayerProperties(client->LocalActor(),
-                                    {{BaseNetworkGameManager::CUSTOM_PLAYER_TEAM, net::NetValue(static_cast<uint8_t>(value))}});
+                                    {{BaseNetworkGameManager::CUSTOM_PLAYER_TEAM,
+                                      net::NetValue(static_cast<uint8_t>(value))}});
     }
 }
 
 bool BaseNetworkGameCharacter::CanRespawn(const std::vector<bool>& extraParams) {
-    if (NetworkManager && NetworkManager->gameRule) return NetworkManager->gameRule->CanCharacterRespawn(*this, extraParams);
+    if (NetworkManager && NetworkManager->gameRule)
+        return NetworkManager->gameRule->CanCharacterRespawn(*this, extraParams);
     return true;
 }
 
 bool BaseNetworkGameCharacter::Respawn(const std::vector<bool>& extraParams) {
-    if (NetworkManager && NetworkManager->gameRule) return NetworkManager->gameRule->RespawnCharacter(*this, extraParams);
+    if (NetworkManager && NetworkManager->gameRule)
+        return NetworkManager->gameRule->RespawnCharacter(*this, extraParams);
     return true;
 }
 
@@ -80,7 +91,8 @@ void BaseNetworkGameCharacter::SetScore(int value) {
 
 void BaseNetworkGameCharacter::SetKillCount(int value) {
     if (!IsMasterClient() || value == _killCount) return;
-    if (value > _killCount && NetworkManager) NetworkManager->OnKillIncrease(*this, value - _killCount);
+    if (value > _killCount && NetworkManager)
+        NetworkManager->OnKillIncrease(*this, value - _killCount);
     _killCount = value;
     RpcOthers("RpcUpdateKillCount", value);
 }
@@ -99,11 +111,14 @@ void BaseNetworkGameCharacter::SetDieCount(int value) {
 
 namespace {
 bool ShowZero(const BaseNetworkGameCharacter& c, bool (BaseNetworkGameRule::*flag)() const) {
-    return c.IsDead() && c.NetworkManager && c.NetworkManager->gameRule && (c.NetworkManager->gameRule->*flag)();
+    return c.IsDead() && c.NetworkManager && c.NetworkManager->gameRule &&
+           (c.NetworkManager->gameRule->*flag)();
 }
 }  // namespace
 
-int BaseNetworkGameCharacter::Score() const { return ShowZero(*this, &BaseNetworkGameRule::ShowZeroScoreWhenDead) ? 0 : _score; }
+int BaseNetworkGameCharacter::Score() const {
+    return ShowZero(*this, &BaseNetworkGameRule::ShowZeroScoreWhenDead) ? 0 : _score;
+}
 int BaseNetworkGameCharacter::KillCount() const {
     return ShowZero(*this, &BaseNetworkGameRule::ShowZeroKillCountWhenDead) ? 0 : _killCount;
 }
@@ -136,7 +151,9 @@ void BaseNetworkGameCharacter::OnPlayerEnteredRoom(const net::NetworkPlayer& new
     if (IsMasterClient()) SendCounters(newPlayer.actorNumber);
 }
 
-void BaseNetworkGameCharacter::OnStartServer() { SyncData(); }
+void BaseNetworkGameCharacter::OnStartServer() {
+    SyncData();
+}
 
 void BaseNetworkGameCharacter::Init() {
     if (!IsMasterClient()) return;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "character/team.h"
-#include "platform/engine/world.h"
 #include "network/match_behaviour.h"
+#include "platform/engine/world.h"
 
 namespace arena {
 

@@ -12,7 +12,9 @@
 namespace arena {
 
 namespace {
-int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+int CeilToInt(float v) {
+    return static_cast<int>(std::ceil(v));
+}
 }  // namespace
 
 void CharacterEntity::SetHp(int value) {
@@ -52,7 +54,8 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int damage) {
             total -= CeilToInt(TotalArmorReduceDamage() * damage);
             SetArmor(_armor - damage);
         } else {
-            total = total - CeilToInt(TotalArmorReduceDamage() * _armor) - std::abs(_armor - damage);
+            total =
+                total - CeilToInt(TotalArmorReduceDamage() * _armor) - std::abs(_armor - damage);
             SetArmor(0);
         }
     }
@@ -98,7 +101,8 @@ void CharacterEntity::KilledTarget(CharacterEntity& target) {
 }
 
 void CharacterEntity::OnRewardCurrency(const std::string& currencyId, int amount) {
-    if (BaseMonetizationSave* save = MonetizationManager::Save()) save->AddCurrency(currencyId, amount);
+    if (BaseMonetizationSave* save = MonetizationManager::Save())
+        save->AddCurrency(currencyId, amount);
 }
 
 void CharacterEntity::ServerInvincible() {
@@ -136,7 +140,8 @@ void CharacterEntity::ServerRevive() {
         slot.ChangeWeaponId(slot.defaultId, 0);
         slot.SetMaxAmmo();
         equippedWeapons[static_cast<size_t>(i)] = slot;
-        RpcAll("RpcUpdateEquippedWeapons", i, slot.defaultId, slot.weaponId, slot.currentAmmo, slot.currentReserveAmmo);
+        RpcAll("RpcUpdateEquippedWeapons", i, slot.defaultId, slot.weaponId, slot.currentAmmo,
+               slot.currentReserveAmmo);
     }
     set_selectWeaponIndex(defaultWeaponIndex);
     isReloading = false;
@@ -171,7 +176,9 @@ void CharacterEntity::ServerChangeWeapon(int index) {
     RpcOthers("RpcInterruptReload");
 }
 
-void CharacterEntity::ChangeWeapon(int index) { CmdChangeWeapon(index); }
+void CharacterEntity::ChangeWeapon(int index) {
+    CmdChangeWeapon(index);
+}
 
 bool CharacterEntity::ServerChangeSelectWeapon(WeaponData* weaponData, int ammoAmount) {
     if (!IsMasterClient() || !weaponData) return false;
@@ -184,7 +191,8 @@ bool CharacterEntity::ServerChangeSelectWeapon(WeaponData* weaponData, int ammoA
     RpcOthers("RpcInterruptAttack");
     RpcOthers("RpcInterruptReload");
     equippedWeapons[static_cast<size_t>(p)] = slot;
-    RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo, slot.currentReserveAmmo);
+    RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo,
+           slot.currentReserveAmmo);
     if (p == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
     return true;
 }
@@ -214,11 +222,16 @@ void CharacterEntity::ServerReload() {
 
 void CharacterEntity::ServerAttack() {
     if (!IsMasterClient()) return;
-    if (WeaponData* w = GetWeaponData()) set_attackingActionId(w->GetRandomAttackAnimation().actionId);
+    if (WeaponData* w = GetWeaponData())
+        set_attackingActionId(w->GetRandomAttackAnimation().actionId);
 }
 
-void CharacterEntity::Attack() { CmdAttack(); }
-void CharacterEntity::StopAttack() { CmdStopAttack(); }
+void CharacterEntity::Attack() {
+    CmdAttack();
+}
+void CharacterEntity::StopAttack() {
+    CmdStopAttack();
+}
 
 void CharacterEntity::ServerAddAttribute(const std::string& name) {
     if (!IsMasterClient() || _statPoint < 1) return;

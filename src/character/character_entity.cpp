@@ -12,7 +12,9 @@
 
 namespace arena {
 
-ItemIdList MakeItemIdList(std::vector<int> ids) { return std::make_shared<const std::vector<int>>(std::move(ids)); }
+ItemIdList MakeItemIdList(std::vector<int> ids) {
+    return std::make_shared<const std::vector<int>>(std::move(ids));
+}
 
 CharacterEntity* CharacterEntity::FindByViewId(int32_t viewId) {
     NetworkClient* nc = Network::ClientOrNull();
@@ -117,7 +119,8 @@ void CharacterEntity::RpcUpdateSelectCharacter(int value) {
     characterData = GameInstance::GetCharacter(value);
     if (!characterData || characterData->modelObject.empty()) return;
     Transform* parent = characterModelTransform ? characterModelTransform.get() : &transform();
-    GameObject* model = world().Instantiate(characterData->modelObject.name, parent->position(), parent->rotation(), parent);
+    GameObject* model = world().Instantiate(characterData->modelObject.name, parent->position(),
+                                            parent->rotation(), parent);
     if (!model) return;
     model->transform().SetLocalPosition(Vector3(0));
     model->transform().SetLocalRotation(Math::Identity());
@@ -140,7 +143,8 @@ void CharacterEntity::RpcUpdateSelectCustomEquipments(ItemIdList value) {
     customEquipmentDict.clear();
     for (int id : *_selectCustomEquipments) {
         CustomEquipmentData* e = GameInstance::GetCustomEquipment(id);
-        if (e && !customEquipmentDict.count(e->containerIndex)) customEquipmentDict[e->containerIndex] = e;
+        if (e && !customEquipmentDict.count(e->containerIndex))
+            customEquipmentDict[e->containerIndex] = e;
     }
     if (characterModel) AttachModels();
     ApplyHiddingState();
@@ -171,7 +175,8 @@ void CharacterEntity::RpcUpdateSelectWeapons(ItemIdList value) {
         slot.SetMaxAmmo();
         equippedWeapons[static_cast<size_t>(p)] = slot;
         if (IsMasterClient()) {
-            RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo, slot.currentReserveAmmo);
+            RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo,
+                   slot.currentReserveAmmo);
         }
     }
     set_selectWeaponIndex(defaultWeaponIndex);
@@ -180,12 +185,14 @@ void CharacterEntity::RpcUpdateSelectWeapons(ItemIdList value) {
 // ---- derived -----------------------------------------------------------------------------------
 
 EquippedWeapon CharacterEntity::CurrentEquippedWeapon() const {
-    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return EquippedWeapon::Empty;
+    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT)
+        return EquippedWeapon::Empty;
     return equippedWeapons[static_cast<size_t>(_selectWeaponIndex)];
 }
 
 WeaponData* CharacterEntity::GetWeaponData() const {
-    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return nullptr;
+    if (_selectWeaponIndex < 0 || _selectWeaponIndex >= MAX_EQUIPPABLE_WEAPON_AMOUNT)
+        return nullptr;
     return equippedWeapons[static_cast<size_t>(_selectWeaponIndex)].GetWeaponData();
 }
 
@@ -214,23 +221,42 @@ const GameplayManager& Tuning() {
 }
 }  // namespace
 
-int CharacterEntity::TotalHp() const { return Tuning().baseMaxHp + SumAddStats().addMaxHp; }
-int CharacterEntity::TotalArmor() const { return Tuning().baseMaxArmor + SumAddStats().addMaxArmor; }
-int CharacterEntity::TotalMoveSpeed() const { return Tuning().baseMoveSpeed + SumAddStats().addMoveSpeed; }
+int CharacterEntity::TotalHp() const {
+    return Tuning().baseMaxHp + SumAddStats().addMaxHp;
+}
+int CharacterEntity::TotalArmor() const {
+    return Tuning().baseMaxArmor + SumAddStats().addMaxArmor;
+}
+int CharacterEntity::TotalMoveSpeed() const {
+    return Tuning().baseMoveSpeed + SumAddStats().addMoveSpeed;
+}
 float CharacterEntity::TotalWeaponDamageRate() const {
-    return std::min(Tuning().baseWeaponDamageRate + SumAddStats().addWeaponDamageRate, Tuning().maxWeaponDamageRate);
+    return std::min(Tuning().baseWeaponDamageRate + SumAddStats().addWeaponDamageRate,
+                    Tuning().maxWeaponDamageRate);
 }
 float CharacterEntity::TotalReduceDamageRate() const {
-    return std::min(Tuning().baseReduceDamageRate + SumAddStats().addReduceDamageRate, Tuning().maxReduceDamageRate);
+    return std::min(Tuning().baseReduceDamageRate + SumAddStats().addReduceDamageRate,
+                    Tuning().maxReduceDamageRate);
 }
 float CharacterEntity::TotalArmorReduceDamage() const {
-    return std::min(Tuning().baseArmorReduceDamage + SumAddStats().addArmorReduceDamage, Tuning().maxArmorReduceDamage);
+    return std::min(Tuning().baseArmorReduceDamage + SumAddStats().addArmorReduceDamage,
+                    Tuning().maxArmorReduceDamage);
 }
-float CharacterEntity::TotalExpRate() const { return 1 + SumAddStats().addExpRate; }
-float CharacterEntity::TotalScoreRate() const { return 1 + SumAddStats().addScoreRate; }
-float CharacterEntity::TotalHpRecoveryRate() const { return 1 + SumAddStats().addHpRecoveryRate; }
-float CharacterEntity::TotalArmorRecoveryRate() const { return 1 + SumAddStats().addArmorRecoveryRate; }
-float CharacterEntity::TotalDamageRateLeechHp() const { return SumAddStats().addDamageRateLeechHp; }
+float CharacterEntity::TotalExpRate() const {
+    return 1 + SumAddStats().addExpRate;
+}
+float CharacterEntity::TotalScoreRate() const {
+    return 1 + SumAddStats().addScoreRate;
+}
+float CharacterEntity::TotalHpRecoveryRate() const {
+    return 1 + SumAddStats().addHpRecoveryRate;
+}
+float CharacterEntity::TotalArmorRecoveryRate() const {
+    return 1 + SumAddStats().addArmorRecoveryRate;
+}
+float CharacterEntity::TotalDamageRateLeechHp() const {
+    return SumAddStats().addDamageRateLeechHp;
+}
 
 void CharacterEntity::SetExp(int value) {
     if (!IsMasterClient()) return;
@@ -247,24 +273,43 @@ void CharacterEntity::SetExp(int value) {
 
 // ---- commands ----------------------------------------------------------------------------------
 
-void CharacterEntity::CmdInit(int head, int body, const std::vector<int>& weapons, const std::vector<int>& equipments,
-                              const std::string& extraText) {
+void CharacterEntity::CmdInit(int head, int body, const std::vector<int>& weapons,
+                              const std::vector<int>& equipments, const std::string& extraText) {
     RpcMaster("RpcServerInit", head, body, weapons, equipments, extraText);
 }
-void CharacterEntity::CmdReady() { RpcMaster("RpcServerReady"); }
-void CharacterEntity::CmdRespawn(bool isWatchedAds) { RpcMaster("RpcServerRespawn", isWatchedAds); }
-void CharacterEntity::CmdAttack() { RpcMaster("RpcServerAttack"); }
-void CharacterEntity::CmdStopAttack() { RpcMaster("RpcServerStopAttack"); }
-void CharacterEntity::CmdReload() { RpcMaster("RpcServerReload"); }
-void CharacterEntity::CmdAddAttribute(const std::string& name) { RpcMaster("RpcServerAddAttribute", name); }
-void CharacterEntity::CmdChangeWeapon(int index) { RpcMaster("RpcServerChangeWeapon", index); }
-void CharacterEntity::CmdPickup(int pickupViewId) { RpcMaster("RpcServerPickup", pickupViewId); }
-void CharacterEntity::CmdDash() { RpcOthers("RpcDash"); }
+void CharacterEntity::CmdReady() {
+    RpcMaster("RpcServerReady");
+}
+void CharacterEntity::CmdRespawn(bool isWatchedAds) {
+    RpcMaster("RpcServerRespawn", isWatchedAds);
+}
+void CharacterEntity::CmdAttack() {
+    RpcMaster("RpcServerAttack");
+}
+void CharacterEntity::CmdStopAttack() {
+    RpcMaster("RpcServerStopAttack");
+}
+void CharacterEntity::CmdReload() {
+    RpcMaster("RpcServerReload");
+}
+void CharacterEntity::CmdAddAttribute(const std::string& name) {
+    RpcMaster("RpcServerAddAttribute", name);
+}
+void CharacterEntity::CmdChangeWeapon(int index) {
+    RpcMaster("RpcServerChangeWeapon", index);
+}
+void CharacterEntity::CmdPickup(int pickupViewId) {
+    RpcMaster("RpcServerPickup", pickupViewId);
+}
+void CharacterEntity::CmdDash() {
+    RpcOthers("RpcDash");
+}
 
 void CharacterEntity::RegisterRemoteCalls() {
     // Property updates: accepted from the master client only.
     auto fromMaster = [this](const RpcInfo& info) { return FromMasterClient(info); };
-    auto intProperty = [this, fromMaster](const char* method, void (CharacterEntity::*receiver)(int)) {
+    auto intProperty = [this, fromMaster](const char* method,
+                                          void (CharacterEntity::*receiver)(int)) {
         OnRpcFrom<int>(method, [this, fromMaster, receiver](const RpcInfo& info, int v) {
             if (fromMaster(info)) (this->*receiver)(v);
         });
@@ -279,49 +324,58 @@ void CharacterEntity::RegisterRemoteCalls() {
     intProperty("RpcUpdateSelectHead", &CharacterEntity::RpcUpdateSelectHead);
     intProperty("RpcUpdateSelectWeaponIndex", &CharacterEntity::RpcUpdateSelectWeaponIndex);
     intProperty("RpcUpdateAttackingActionId", &CharacterEntity::RpcUpdateAttackingActionId);
-    OnRpcFrom<std::vector<int>>("RpcUpdateSelectWeapons", [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
-        if (fromMaster(info)) RpcUpdateSelectWeapons(MakeItemIdList(std::move(ids)));
-    });
-    OnRpcFrom<std::vector<int>>("RpcUpdateSelectCustomEquipments",
+    OnRpcFrom<std::vector<int>>("RpcUpdateSelectWeapons",
                                 [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
-                                    if (fromMaster(info)) RpcUpdateSelectCustomEquipments(MakeItemIdList(std::move(ids)));
+                                    if (fromMaster(info))
+                                        RpcUpdateSelectWeapons(MakeItemIdList(std::move(ids)));
                                 });
+    OnRpcFrom<std::vector<int>>(
+        "RpcUpdateSelectCustomEquipments",
+        [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
+            if (fromMaster(info)) RpcUpdateSelectCustomEquipments(MakeItemIdList(std::move(ids)));
+        });
     OnRpcFrom<bool>("RpcUpdateIsInvincible", [this, fromMaster](const RpcInfo& info, bool v) {
         if (fromMaster(info)) RpcUpdateIsInvincible(v);
     });
-    OnRpcFrom<std::string>("RpcUpdateAddStats", [this, fromMaster](const RpcInfo& info, std::string v) {
-        if (fromMaster(info)) RpcUpdateAddStats(v);
-    });
-    OnRpcFrom<std::string>("RpcUpdateExtra", [this, fromMaster](const RpcInfo& info, std::string v) {
-        if (fromMaster(info)) RpcUpdateExtra(v);
-    });
-    OnRpcFrom<int, int, int, int, int>("RpcUpdateEquippedWeapons", [this, fromMaster](const RpcInfo& info, int index,
-                                                                                     int defaultId, int weaponId,
-                                                                                     int ammo, int reserve) {
-        if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
-        EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(index)];
-        slot.defaultId = defaultId;
-        slot.weaponId = weaponId;
-        slot.currentAmmo = ammo;
-        slot.currentReserveAmmo = reserve;
-        slot.weaponData = nullptr;
-        if (index == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
-    });
-    OnRpcFrom<int, int, int>("RpcUpdateEquippedWeaponsAmmo",
-                             [this, fromMaster](const RpcInfo& info, int index, int ammo, int reserve) {
-                                 if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
-                                 equippedWeapons[static_cast<size_t>(index)].currentAmmo = ammo;
-                                 equippedWeapons[static_cast<size_t>(index)].currentReserveAmmo = reserve;
-                             });
+    OnRpcFrom<std::string>("RpcUpdateAddStats",
+                           [this, fromMaster](const RpcInfo& info, std::string v) {
+                               if (fromMaster(info)) RpcUpdateAddStats(v);
+                           });
+    OnRpcFrom<std::string>("RpcUpdateExtra",
+                           [this, fromMaster](const RpcInfo& info, std::string v) {
+                               if (fromMaster(info)) RpcUpdateExtra(v);
+                           });
+    OnRpcFrom<int, int, int, int, int>(
+        "RpcUpdateEquippedWeapons",
+        [this, fromMaster](const RpcInfo& info, int index, int defaultId, int weaponId, int ammo,
+                           int reserve) {
+            if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
+            EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(index)];
+            slot.defaultId = defaultId;
+            slot.weaponId = weaponId;
+            slot.currentAmmo = ammo;
+            slot.currentReserveAmmo = reserve;
+            slot.weaponData = nullptr;
+            if (index == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
+        });
+    OnRpcFrom<int, int, int>(
+        "RpcUpdateEquippedWeaponsAmmo",
+        [this, fromMaster](const RpcInfo& info, int index, int ammo, int reserve) {
+            if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
+            equippedWeapons[static_cast<size_t>(index)].currentAmmo = ammo;
+            equippedWeapons[static_cast<size_t>(index)].currentReserveAmmo = reserve;
+        });
     OnRpcFrom<>("RpcTargetDead", [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info)) deathTime = Time::unscaledTime();
     });
-    OnRpcFrom<float, float, float>("RpcTargetSpawn", [this, fromMaster](const RpcInfo& info, float x, float y, float z) {
-        if (fromMaster(info)) transform().SetPosition(Vector3(x, y, z));
-    });
-    OnRpcFrom<int, uint8_t>("RpcEffect", [this, fromMaster](const RpcInfo& info, int triggerViewId, uint8_t type) {
-        if (fromMaster(info)) PlayEffect(type, triggerViewId);
-    });
+    OnRpcFrom<float, float, float>(
+        "RpcTargetSpawn", [this, fromMaster](const RpcInfo& info, float x, float y, float z) {
+            if (fromMaster(info)) transform().SetPosition(Vector3(x, y, z));
+        });
+    OnRpcFrom<int, uint8_t>(
+        "RpcEffect", [this, fromMaster](const RpcInfo& info, int triggerViewId, uint8_t type) {
+            if (fromMaster(info)) PlayEffect(type, triggerViewId);
+        });
     OnRpcFrom<>("RpcReload", [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info) && !IsMasterClient()) StartReloadRoutine();
     });
@@ -334,8 +388,9 @@ void CharacterEntity::RegisterRemoteCalls() {
     // Commands: run on the master, only for the character's own owner.
     auto command = [this](const RpcInfo& info) { return IsMasterClient() && FromOwner(info); };
     OnRpcFrom<int, int, std::vector<int>, std::vector<int>, std::string>(
-        "RpcServerInit", [this, command](const RpcInfo& info, int head, int body, std::vector<int> weapons,
-                                         std::vector<int> equipments, std::string extraText) {
+        "RpcServerInit",
+        [this, command](const RpcInfo& info, int head, int body, std::vector<int> weapons,
+                        std::vector<int> equipments, std::string extraText) {
             if (!command(info)) return;
             BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
             if (manager) {
@@ -370,9 +425,10 @@ void CharacterEntity::RegisterRemoteCalls() {
     OnRpcFrom<>("RpcServerReload", [this, command](const RpcInfo& info) {
         if (command(info)) ServerReload();
     });
-    OnRpcFrom<std::string>("RpcServerAddAttribute", [this, command](const RpcInfo& info, std::string name) {
-        if (command(info)) ServerAddAttribute(name);
-    });
+    OnRpcFrom<std::string>("RpcServerAddAttribute",
+                           [this, command](const RpcInfo& info, std::string name) {
+                               if (command(info)) ServerAddAttribute(name);
+                           });
     OnRpcFrom<int>("RpcServerChangeWeapon", [this, command](const RpcInfo& info, int index) {
         if (command(info)) ServerChangeWeapon(index);
     });
@@ -381,12 +437,14 @@ void CharacterEntity::RegisterRemoteCalls() {
     });
     OnRpcFrom<>("RpcDash", [this](const RpcInfo& info) {
         // Dashes come from the character's owner only.
-        if (FromOwner(info)) isDashing = true, dashingTime = Time::unscaledTime(), dashInputMove = inputMove;
+        if (FromOwner(info))
+            isDashing = true, dashingTime = Time::unscaledTime(), dashInputMove = inputMove;
     });
-    OnRpcFrom<std::string, int>("RpcTargetRewardCurrency", [this, fromMaster](const RpcInfo& info, std::string id,
-                                                                              int amount) {
-        if (fromMaster(info)) OnRewardCurrency(id, amount);
-    });
+    OnRpcFrom<std::string, int>(
+        "RpcTargetRewardCurrency",
+        [this, fromMaster](const RpcInfo& info, std::string id, int amount) {
+            if (fromMaster(info)) OnRewardCurrency(id, amount);
+        });
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -414,7 +472,8 @@ void CharacterEntity::Init() {
 void CharacterEntity::Awake() {
     RegisterRemoteCalls();
     BaseNetworkGameCharacter::Awake();  // runs Init
-    if (GameInstance* catalogue = GameInstance::Singleton()) gameObject().SetLayer(catalogue->characterLayer);
+    if (GameInstance* catalogue = GameInstance::Singleton())
+        gameObject().SetLayer(catalogue->characterLayer);
     if (!damageLaunchTransform) damageLaunchTransform = &transform();
     if (!effectTransform) effectTransform = &transform();
     if (!characterModelTransform) characterModelTransform = &transform();
@@ -475,24 +534,29 @@ void CharacterEntity::Update() {
     if (manager && manager->IsMatchEnded()) return;
     float now = Time::unscaledTime();
     if (_hp <= 0) {
-        if (!IsMasterClient() && IsMine() && now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
+        if (!IsMasterClient() && IsMine() &&
+            now - deathTime >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
             if (manager) manager->LeaveRoom();
         }
         if (IsMasterClient()) set_attackingActionId(-1);
     }
-    if (IsMasterClient() && _isInvincible && now - invincibleTime >= Tuning().invincibleDuration) set_isInvincible(false);
+    if (IsMasterClient() && _isInvincible && now - invincibleTime >= Tuning().invincibleDuration)
+        set_isInvincible(false);
     if (invincibleEffect) invincibleEffect->SetActive(_isInvincible);
     UpdateAnimation();
     UpdateInput();
     if (isDashing && now - dashingTime > dashDuration) isDashing = false;
     if (attackSignalObject) attackSignalObject->SetActive(isPlayingAttackAnim);
-    if (attackSignalObjectForTeamA) attackSignalObjectForTeamA->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamA);
-    if (attackSignalObjectForTeamB) attackSignalObjectForTeamB->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamB);
+    if (attackSignalObjectForTeamA)
+        attackSignalObjectForTeamA->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamA);
+    if (attackSignalObjectForTeamB)
+        attackSignalObjectForTeamB->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamB);
 }
 
 void CharacterEntity::FixedUpdate() {
     Vector3 position = transform().position();
-    if (previousPosition && Time::fixedDeltaTime() > 0) currentVelocity = (position - *previousPosition) / Time::fixedDeltaTime();
+    if (previousPosition && Time::fixedDeltaTime() > 0)
+        currentVelocity = (position - *previousPosition) / Time::fixedDeltaTime();
     previousPosition = position;
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     if (manager && manager->IsMatchEnded()) return;

@@ -6,16 +6,20 @@
 namespace arena {
 
 void ReadFields(FieldReader& r, CharacterEntity& c) {
-    r("noTeamObjects", c.noTeamObjects)("teamAObjects", c.teamAObjects)("teamBObjects", c.teamBObjects)(
-        "damageLaunchTransform", c.damageLaunchTransform)("effectTransform", c.effectTransform)(
-        "characterModelTransform", c.characterModelTransform)("localPlayerObjects", c.localPlayerObjects)(
-        "jumpHeight", c.jumpHeight)("dashDuration", c.dashDuration)("dashMoveSpeedMultiplier", c.dashMoveSpeedMultiplier)(
-        "attackSignalObject", c.attackSignalObject)("attackSignalObjectForTeamA", c.attackSignalObjectForTeamA)(
-        "attackSignalObjectForTeamB", c.attackSignalObjectForTeamB)("invincibleEffect", c.invincibleEffect);
+    r("noTeamObjects", c.noTeamObjects)("teamAObjects", c.teamAObjects)(
+        "teamBObjects", c.teamBObjects)("damageLaunchTransform", c.damageLaunchTransform)(
+        "effectTransform", c.effectTransform)("characterModelTransform", c.characterModelTransform)(
+        "localPlayerObjects", c.localPlayerObjects)("jumpHeight", c.jumpHeight)(
+        "dashDuration", c.dashDuration)("dashMoveSpeedMultiplier", c.dashMoveSpeedMultiplier)(
+        "attackSignalObject", c.attackSignalObject)("attackSignalObjectForTeamA",
+                                                    c.attackSignalObjectForTeamA)(
+        "attackSignalObjectForTeamB", c.attackSignalObjectForTeamB)("invincibleEffect",
+                                                                    c.invincibleEffect);
 }
 
 void RegisterCharacterTypes(ComponentRegistry& registry) {
-    registry.Register<CharacterEntity>("CharacterEntity", [](FieldReader& r, CharacterEntity& c) { ReadFields(r, c); });
+    registry.Register<CharacterEntity>(
+        "CharacterEntity", [](FieldReader& r, CharacterEntity& c) { ReadFields(r, c); });
 }
 
 }  // namespace arena

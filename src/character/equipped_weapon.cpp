@@ -94,6 +94,8 @@ bool EquippedWeapon::ChangeWeaponId(int id, int ammoAmount) {
     return true;
 }
 
-bool EquippedWeapon::IsEmpty() const { return *this == Empty; }
+bool EquippedWeapon::IsEmpty() const {
+    return *this == Empty;
+}
 
 }  // namespace arena

@@ -24,17 +24,20 @@ void BaseNetworkGameManager::Awake() {
                                       if (!FromMasterClient(info)) return;
                                       RpcUpdateScores(length, objects);
                                   });
-    OnRpcFrom<float, bool>("RpcMatchStatus", [this](const RpcInfo& info, float remains, bool ended) {
-        if (!FromMasterClient(info)) return;
-        RpcMatchStatus(remains, ended);
-    });
+    OnRpcFrom<float, bool>("RpcMatchStatus",
+                           [this](const RpcInfo& info, float remains, bool ended) {
+                               if (!FromMasterClient(info)) return;
+                               RpcMatchStatus(remains, ended);
+                           });
     OnRpcFrom<std::string, std::string, std::string>(
-        "RpcKillNotify", [this](const RpcInfo& info, std::string killer, std::string victim, std::string weapon) {
+        "RpcKillNotify",
+        [this](const RpcInfo& info, std::string killer, std::string victim, std::string weapon) {
             if (!FromMasterClient(info)) return;
             KillNotify(killer, victim, weapon);
         });
-    OnRpcFrom<std::string>("RpcChangePlayerTeam",
-                           [this](const RpcInfo& info, std::string userId) { RpcChangePlayerTeam(userId, info); });
+    OnRpcFrom<std::string>("RpcChangePlayerTeam", [this](const RpcInfo& info, std::string userId) {
+        RpcChangePlayerTeam(userId, info);
+    });
 }
 
 void BaseNetworkGameManager::RegisterCharacter(BaseNetworkGameCharacter* character) {
@@ -87,10 +90,14 @@ void BaseNetworkGameManager::OnUpdateCharacter(BaseNetworkGameCharacter& charact
 void BaseNetworkGameManager::PublishRule() {
     net::Properties p;
     p[CUSTOM_ROOM_GAME_RULE] = net::NetValue(gameRule ? gameRule->name() : std::string());
-    p[CUSTOM_ROOM_GAME_RULE_BOT_COUNT] = net::NetValue(static_cast<int32_t>(gameRule ? gameRule->botCount : 0));
-    p[CUSTOM_ROOM_GAME_RULE_MATCH_TIME] = net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchTime : 0));
-    p[CUSTOM_ROOM_GAME_RULE_MATCH_KILL] = net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchKill : 0));
-    p[CUSTOM_ROOM_GAME_RULE_MATCH_SCORE] = net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchScore : 0));
+    p[CUSTOM_ROOM_GAME_RULE_BOT_COUNT] =
+        net::NetValue(static_cast<int32_t>(gameRule ? gameRule->botCount : 0));
+    p[CUSTOM_ROOM_GAME_RULE_MATCH_TIME] =
+        net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchTime : 0));
+    p[CUSTOM_ROOM_GAME_RULE_MATCH_KILL] =
+        net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchKill : 0));
+    p[CUSTOM_ROOM_GAME_RULE_MATCH_SCORE] =
+        net::NetValue(static_cast<int32_t>(gameRule ? gameRule->matchScore : 0));
     SetRoomProperties(p);
 }
 
@@ -98,7 +105,8 @@ void BaseNetworkGameManager::SetGameRule(BaseNetworkGameRule* rule) {
     gameRule = rule;
     if (!InRoom() || !IsMasterClient()) return;
     PublishRule();
-    for (const auto& player : RoomService()->CurrentRoom()->players) SetPlayerTeam(player);
+    for (const auto& player : RoomService()->CurrentRoom()->players)
+        SetPlayerTeam(player);
 }
 
 std::vector<NetworkGameScore> BaseNetworkGameManager::GetSortedScores() {
@@ -106,13 +114,12 @@ std::vector<NetworkGameScore> BaseNetworkGameManager::GetSortedScores() {
         if (!Characters[i]) Characters.erase(Characters.begin() + static_cast<long>(i));
     }
     std::stable_sort(Characters.begin(), Characters.end(),
-                     [](const Ref<BaseNetworkGameCharacter>& a, const Ref<BaseNetworkGameCharacter>& b) {
-                         return a->CompareTo(*b) < 0;
-                     });
+                     [](const Ref<BaseNetworkGameCharacter>& a,
+                        const Ref<BaseNetworkGameCharacter>& b) { return a->CompareTo(*b) < 0; });
     std::vector<NetworkGameScore> rows;
     for (auto& c : Characters) {
-        rows.push_back(NetworkGameScore{c->viewId(), c->playerName(), c->playerTeam(), c->Score(), c->KillCount(),
-                                        c->AssistCount(), c->DieCount()});
+        rows.push_back(NetworkGameScore{c->viewId(), c->playerName(), c->playerTeam(), c->Score(),
+                                        c->KillCount(), c->AssistCount(), c->DieCount()});
     }
     return rows;
 }
@@ -147,7 +154,8 @@ void BaseNetworkGameManager::RpcUpdateScores(int length, const net::NetArray& ob
         auto* assists = v[5].Get<int32_t>();
         auto* deaths = v[6].Get<int32_t>();
         if (!viewId || !name || !team || !score || !kills || !assists || !deaths) return;
-        rows.push_back(NetworkGameScore{*viewId, *name, static_cast<Team>(*team), *score, *kills, *assists, *deaths});
+        rows.push_back(NetworkGameScore{*viewId, *name, static_cast<Team>(*team), *score, *kills,
+                                        *assists, *deaths});
     }
     UpdateScores(rows);
 }
@@ -157,7 +165,8 @@ void BaseNetworkGameManager::RpcMatchStatus(float remainsMatchTime, bool isMatch
     if (isMatchEnded) isMatchEnded_ = true;
 }
 
-void BaseNetworkGameManager::SendKillNotify(const std::string& killerName, const std::string& victimName,
+void BaseNetworkGameManager::SendKillNotify(const std::string& killerName,
+                                            const std::string& victimName,
                                             const std::string& weaponId) {
     if (!IsMasterClient()) return;
     RpcAll("RpcKillNotify", killerName, victimName, weaponId);
@@ -182,7 +191,8 @@ int BaseNetworkGameManager::CountPlayersInTeam(Team team) const {
     if (!room) return 0;
     int n = 0;
     for (const auto& p : room->players) {
-        if (GetPlayerProperty<uint8_t>(&p, CUSTOM_PLAYER_TEAM, 0) == static_cast<uint8_t>(team)) ++n;
+        if (GetPlayerProperty<uint8_t>(&p, CUSTOM_PLAYER_TEAM, 0) == static_cast<uint8_t>(team))
+            ++n;
     }
     return n;
 }
@@ -194,7 +204,8 @@ void BaseNetworkGameManager::SetTeamProperty(const net::NetworkPlayer& player, T
         player.customProperties.count(CUSTOM_PLAYER_TEAM)) {
         return;
     }
-    client->SetPlayerProperties(player.actorNumber, {{CUSTOM_PLAYER_TEAM, net::NetValue(static_cast<uint8_t>(team))}});
+    client->SetPlayerProperties(player.actorNumber,
+                                {{CUSTOM_PLAYER_TEAM, net::NetValue(static_cast<uint8_t>(team))}});
 }
 
 void BaseNetworkGameManager::SetPlayerTeam(const net::NetworkPlayer& player) {
@@ -234,8 +245,9 @@ void BaseNetworkGameManager::Disconnect() {
 
 std::vector<std::string> BaseNetworkGameManager::GetCustomRoomPropertiesForLobby() const {
     auto keys = SimpleRoomNetworkManager::GetCustomRoomPropertiesForLobby();
-    keys.insert(keys.end(), {CUSTOM_ROOM_GAME_RULE, CUSTOM_ROOM_GAME_RULE_BOT_COUNT, CUSTOM_ROOM_GAME_RULE_MATCH_TIME,
-                             CUSTOM_ROOM_GAME_RULE_MATCH_KILL, CUSTOM_ROOM_GAME_RULE_MATCH_SCORE});
+    keys.insert(keys.end(), {CUSTOM_ROOM_GAME_RULE, CUSTOM_ROOM_GAME_RULE_BOT_COUNT,
+                             CUSTOM_ROOM_GAME_RULE_MATCH_TIME, CUSTOM_ROOM_GAME_RULE_MATCH_KILL,
+                             CUSTOM_ROOM_GAME_RULE_MATCH_SCORE});
     return keys;
 }
 
@@ -293,7 +305,8 @@ void BaseNetworkGameManager::OnPlayerEnteredRoom(const net::NetworkPlayer& playe
             net::NetArray objects;
             GetSortedScoresAsObjects(length, objects);
             RpcTo(player.actorNumber, "RpcUpdateScores", length, objects);
-            RpcTo(player.actorNumber, "RpcMatchStatus", gameRule->RemainsMatchTime(), gameRule->IsMatchEnded());
+            RpcTo(player.actorNumber, "RpcMatchStatus", gameRule->RemainsMatchTime(),
+                  gameRule->IsMatchEnded());
             gameRule->AdjustBots();
         }
         SetPlayerTeam(player);
@@ -303,7 +316,8 @@ void BaseNetworkGameManager::OnPlayerEnteredRoom(const net::NetworkPlayer& playe
 
 void BaseNetworkGameManager::OnPlayerLeftRoom(const net::NetworkPlayer& player) {
     SimpleRoomNetworkManager::OnPlayerLeftRoom(player);
-    if (IsMasterClient() && GetRoomState() == RoomState::Playing && gameRule && !gameRule->IsMatchEnded()) {
+    if (IsMasterClient() && GetRoomState() == RoomState::Playing && gameRule &&
+        !gameRule->IsMatchEnded()) {
         gameRule->AdjustBots();
     }
 }

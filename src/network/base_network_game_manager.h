@@ -50,15 +50,18 @@ public:
     void RegisterCharacter(BaseNetworkGameCharacter* character);
     int CountAliveCharacters() const;
     int CountDeadCharacters() const;
-    bool CanCharacterRespawn(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams);
-    bool RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams);
+    bool CanCharacterRespawn(BaseNetworkGameCharacter& character,
+                             const std::vector<bool>& extraParams);
+    bool RespawnCharacter(BaseNetworkGameCharacter& character,
+                          const std::vector<bool>& extraParams);
     virtual void OnScoreIncrease(BaseNetworkGameCharacter& character, int amount);
     virtual void OnKillIncrease(BaseNetworkGameCharacter& character, int amount);
     virtual void OnUpdateCharacter(BaseNetworkGameCharacter& character);
     void SetGameRule(BaseNetworkGameRule* rule);
     std::vector<NetworkGameScore> GetSortedScores();
     void GetSortedScoresAsObjects(int& length, net::NetArray& objects);
-    void SendKillNotify(const std::string& killerName, const std::string& victimName, const std::string& weaponId);
+    void SendKillNotify(const std::string& killerName, const std::string& victimName,
+                        const std::string& weaponId);
     void ChangePlayerTeam();
     void ResetGame();
     // Players of the room on that side (by their "team" property).

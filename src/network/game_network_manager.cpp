@@ -16,8 +16,8 @@ void GameNetworkManager::Awake() {
     BaseNetworkGameManager::Awake();
     if (isDuplicate()) return;
     OnRpcFrom<int, bool, Vector3, Vector3, int, float, float>(
-        "RpcCharacterAttack", [this](const RpcInfo& info, int weaponId, bool left, Vector3 position, Vector3 direction,
-                                     int attacker, float rx, float ry) {
+        "RpcCharacterAttack", [this](const RpcInfo& info, int weaponId, bool left, Vector3 position,
+                                     Vector3 direction, int attacker, float rx, float ry) {
             if (!FromMasterClient(info)) return;
             RpcCharacterAttack(weaponId, left, position, direction, attacker, rx, ry);
         });
@@ -29,7 +29,8 @@ void GameNetworkManager::RpcAddPlayer() {
     RandomStartPoint(position, rotation);
     GameInstance* catalogue = GameInstance::Singleton();
     std::string prefab = catalogue ? catalogue->characterPrefab.name : std::string();
-    if (auto* rule = dynamic_cast<IONetworkGameRule*>(gameRule); rule && !rule->overrideCharacterPrefab.empty()) {
+    if (auto* rule = dynamic_cast<IONetworkGameRule*>(gameRule);
+        rule && !rule->overrideCharacterPrefab.empty()) {
         prefab = rule->overrideCharacterPrefab.name;
     }
     NetworkClient* nc = Network::ClientOrNull();
@@ -39,14 +40,17 @@ void GameNetworkManager::RpcAddPlayer() {
     if (!character) return;
     std::vector<int> weapons, equipments;
     for (const auto& [slot, index] : PlayerSave::GetWeapons()) {
-        if (WeaponData* w = GameInstance::GetAvailableWeapon(index)) weapons.push_back(w->GetHashId());
+        if (WeaponData* w = GameInstance::GetAvailableWeapon(index))
+            weapons.push_back(w->GetHashId());
     }
     for (const auto& [container, index] : PlayerSave::GetCustomEquipments()) {
-        if (CustomEquipmentData* e = GameInstance::GetAvailableCustomEquipment(index)) equipments.push_back(e->GetHashId());
+        if (CustomEquipmentData* e = GameInstance::GetAvailableCustomEquipment(index))
+            equipments.push_back(e->GetHashId());
     }
     HeadData* head = GameInstance::GetAvailableHead(PlayerSave::GetHead());
     CharacterData* body = GameInstance::GetAvailableCharacter(PlayerSave::GetCharacter());
-    character->CmdInit(head ? head->GetHashId() : 0, body ? body->GetHashId() : 0, weapons, equipments, "");
+    character->CmdInit(head ? head->GetHashId() : 0, body ? body->GetHashId() : 0, weapons,
+                       equipments, "");
 }
 
 void GameNetworkManager::UpdateScores(const std::vector<NetworkGameScore>& scores) {
@@ -67,11 +71,13 @@ void GameNetworkManager::KillNotify(const std::string& killerName, const std::st
     if (onKillNotify) onKillNotify(killerName, victimName, weaponId);
 }
 
-void GameNetworkManager::RpcCharacterAttack(int weaponId, bool isLeftHandWeapon, Vector3 position, Vector3 direction,
-                                            int attackerViewId, float addRotationX, float addRotationY) {
+void GameNetworkManager::RpcCharacterAttack(int weaponId, bool isLeftHandWeapon, Vector3 position,
+                                            Vector3 direction, int attackerViewId,
+                                            float addRotationX, float addRotationY) {
     if (IsMasterClient()) return;
     if (spawnRemoteAttack) {
-        spawnRemoteAttack(weaponId, isLeftHandWeapon, position, direction, attackerViewId, addRotationX, addRotationY);
+        spawnRemoteAttack(weaponId, isLeftHandWeapon, position, direction, attackerViewId,
+                          addRotationX, addRotationY);
     }
 }
 

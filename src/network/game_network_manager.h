@@ -19,15 +19,17 @@ public:
     std::function<void(const std::vector<NetworkGameScore>&)> onUpdateRankings;
     std::function<void(const std::string&, const std::string&, const std::string&)> onKillNotify;
     // Spawns the look-alike projectiles of an attack fired on the master (set by the combat code).
-    std::function<void(int weaponId, bool isLeftHandWeapon, Vector3 position, Vector3 direction, int attackerViewId,
-                       float addRotationX, float addRotationY)>
+    std::function<void(int weaponId, bool isLeftHandWeapon, Vector3 position, Vector3 direction,
+                       int attackerViewId, float addRotationX, float addRotationY)>
         spawnRemoteAttack;
 
     void RpcAddPlayer() override;
     void UpdateScores(const std::vector<NetworkGameScore>& scores) override;
-    void KillNotify(const std::string& killerName, const std::string& victimName, const std::string& weaponId) override;
-    void RpcCharacterAttack(int weaponId, bool isLeftHandWeapon, Vector3 position, Vector3 direction,
-                            int attackerViewId, float addRotationX, float addRotationY);
+    void KillNotify(const std::string& killerName, const std::string& victimName,
+                    const std::string& weaponId) override;
+    void RpcCharacterAttack(int weaponId, bool isLeftHandWeapon, Vector3 position,
+                            Vector3 direction, int attackerViewId, float addRotationX,
+                            float addRotationY);
 
     void Awake() override;
 };

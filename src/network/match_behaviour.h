@@ -26,36 +26,48 @@ public:
     // owner is the master client.
     bool FromOwner(const RpcInfo& info) const;
 
-    template <class... A> void RpcAll(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcAll(const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->Rpc(method, net::RpcTarget::All, args...);
     }
-    template <class... A> void RpcOthers(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcOthers(const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->Rpc(method, net::RpcTarget::Others, args...);
     }
-    template <class... A> void RpcMaster(const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcMaster(const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->Rpc(method, net::RpcTarget::MasterClient, args...);
     }
-    template <class... A> void RpcTo(int32_t actor, const std::string& method, const A&... args) {
+    template <class... A>
+    void RpcTo(int32_t actor, const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->RpcTo(actor, method, args...);
     }
 
     // Registers a handler (f takes const RpcInfo& then the arguments) on this object's view.
-    template <class... A, class F> void OnRpcFrom(const std::string& method, F&& f) {
+    template <class... A, class F>
+    void OnRpcFrom(const std::string& method, F&& f) {
         NetworkView* view = networkView();
         if (!view) view = &gameObject().AddComponent<NetworkView>();
         std::function<void(const RpcInfo&, A...)> handler(std::forward<F>(f));
-        view->RegisterRpc(method, *this, [method, handler](const net::NetArray& args, const RpcInfo& info) {
-            if (args.size() != sizeof...(A)) {
-                Debug::LogWarning("Remote call " + method + ": " + std::to_string(args.size()) +
-                                  " arguments, expected " + std::to_string(sizeof...(A)));
-                return;
-            }
-            std::tuple<std::decay_t<A>...> values;
-            if (!detail::UnpackArgs(method, args, values, std::index_sequence_for<A...>{})) return;
-            std::apply([&](auto&... v) { handler(info, v...); }, values);
-        });
+        view->RegisterRpc(
+            method, *this, [method, handler](const net::NetArray& args, const RpcInfo& info) {
+                if (args.size() != sizeof...(A)) {
+                    Debug::LogWarning("Remote call " + method + ": " + std::to_string(args.size()) +
+                                      " arguments, expected " + std::to_string(sizeof...(A)));
+                    return;
+                }
+                if constexpr (sizeof...(A) == 0) {
+                    handler(info);
+                } else {
+                    std::tuple<std::decay_t<A>...> values;
+                    if (!detail::UnpackArgs(method, args, values, std::index_sequence_for<A...>{}))
+                        return;
+                    std::apply([&](auto&... v) { handler(info, v...); }, values);
+                }
+            });
     }
-    template <class... A, class F> void OnRpcSimple(const std::string& method, F&& f) {
+    template <class... A, class F>
+    void OnRpcSimple(const std::string& method, F&& f) {
         std::function<void(A...)> fn(std::forward<F>(f));
         OnRpcFrom<A...>(method, [fn](const RpcInfo&, A... a) { fn(a...); });
     }

@@ -8,18 +8,20 @@
 namespace arena {
 
 void RegisterMatchTypes(ComponentRegistry& registry) {
-    registry.Register<GameNetworkManager>("GameNetworkManager", [](FieldReader& r, GameNetworkManager& m) {
-        r("isLog", m.isLog)("playerPrefab", m.playerPrefab)("masterAddress", m.masterAddress)("masterPort", m.masterPort)(
-            "region", m.region)("sendRate", m.sendRate)("maxConnections", m.maxConnections)(
-            "matchMakingConnections", m.matchMakingConnections)("maxMatchMakingTime", m.maxMatchMakingTime)(
-            "roomName", m.roomName);
+    registry.Register<GameNetworkManager>("GameNetworkManager", [](FieldReader& r,
+                                                                   GameNetworkManager& m) {
+        r("isLog", m.isLog)("playerPrefab", m.playerPrefab)("masterAddress", m.masterAddress)(
+            "masterPort", m.masterPort)("region", m.region)("sendRate", m.sendRate)(
+            "maxConnections", m.maxConnections)("matchMakingConnections", m.matchMakingConnections)(
+            "maxMatchMakingTime", m.maxMatchMakingTime)("roomName", m.roomName);
         ReadSceneNameField(r, "offlineScene", m.offlineScene);
         ReadSceneNameField(r, "onlineScene", m.onlineScene);
     });
     registry.Register<SimpleRoomStartPoint>("SimpleRoomStartPoint");
-    registry.Register<OnlineObjectActivator>("OnlineObjectActivator", [](FieldReader& r, OnlineObjectActivator& a) {
-        r("onlineObjects", a.onlineObjects)("offlineObjects", a.offlineObjects);
-    });
+    registry.Register<OnlineObjectActivator>(
+        "OnlineObjectActivator", [](FieldReader& r, OnlineObjectActivator& a) {
+            r("onlineObjects", a.onlineObjects)("offlineObjects", a.offlineObjects);
+        });
     RegisterCharacterTypes(registry);
     RegisterRuleTypes(registry);
     RegisterWorldTypes(registry);

@@ -29,7 +29,9 @@ bool IsOfflineMode() {
     return c && c->OfflineMode();
 }
 
-void SetRoomProperty(const std::string& key, net::NetValue value) { SetRoomProperties({{key, std::move(value)}}); }
+void SetRoomProperty(const std::string& key, net::NetValue value) {
+    SetRoomProperties({{key, std::move(value)}});
+}
 
 void SetRoomProperties(const net::Properties& properties) {
     net::RoomClient* c = RoomService();

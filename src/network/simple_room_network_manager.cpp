@@ -12,7 +12,9 @@ struct ManagerSlot {
     Ref<SimpleRoomNetworkManager> singleton;
     SimpleRoomNetworkManager::Events events;
 };
-ManagerSlot& Slot() { return World::Current().Global<ManagerSlot>(); }
+ManagerSlot& Slot() {
+    return World::Current().Global<ManagerSlot>();
+}
 
 template <class T>
 T Property(const net::Properties& props, const char* key, T fallback) {
@@ -23,8 +25,12 @@ T Property(const net::Properties& props, const char* key, T fallback) {
 }
 }  // namespace
 
-SimpleRoomNetworkManager::Events& SimpleRoomNetworkManager::events() { return Slot().events; }
-SimpleRoomNetworkManager* SimpleRoomNetworkManager::Singleton() { return Slot().singleton.get(); }
+SimpleRoomNetworkManager::Events& SimpleRoomNetworkManager::events() {
+    return Slot().events;
+}
+SimpleRoomNetworkManager* SimpleRoomNetworkManager::Singleton() {
+    return Slot().singleton.get();
+}
 
 void SimpleRoomNetworkManager::Log(const std::string& line) const {
     if (isLog) Debug::Log(line);
@@ -48,9 +54,11 @@ void SimpleRoomNetworkManager::Awake() {
     NetworkView* view = networkView();
     if (!view) view = &gameObject().AddComponent<NetworkView>();
     view->SetViewId(UNIQUE_VIEW_ID);
-    sceneLoadedId_ = world().AddSceneLoaded([this](const std::string& name) { OnSceneLoaded(name); });
-    OnRpcFrom<std::string>("RpcPlayerSceneChanged",
-                           [this](const RpcInfo& info, std::string id) { RpcPlayerSceneChanged(id, info); });
+    sceneLoadedId_ =
+        world().AddSceneLoaded([this](const std::string& name) { OnSceneLoaded(name); });
+    OnRpcFrom<std::string>("RpcPlayerSceneChanged", [this](const RpcInfo& info, std::string id) {
+        RpcPlayerSceneChanged(id, info);
+    });
     OnRpcSimple<>("RpcAddPlayer", [this] { RpcAddPlayer(); });
 }
 
@@ -59,7 +67,8 @@ void SimpleRoomNetworkManager::OnDestroy() {
 }
 
 void SimpleRoomNetworkManager::Update() {
-    if (isMatchMaking_ && maxMatchMakingTime > 0 && Time::unscaledTime() - startMatchMakingTime_ >= maxMatchMakingTime) {
+    if (isMatchMaking_ && maxMatchMakingTime > 0 &&
+        Time::unscaledTime() - startMatchMakingTime_ >= maxMatchMakingTime) {
         StartGame();
     }
 }
@@ -121,11 +130,12 @@ void SimpleRoomNetworkManager::SetMaxConnections(uint8_t value) {
 
 void SimpleRoomNetworkManager::SetRoomOnlineScene(const SceneNameField& scene) {
     onlineScene = scene;
-    if (InRoom() && IsMasterClient()) SetRoomProperty(CUSTOM_ROOM_SCENE_NAME, net::NetValue(scene.sceneName));
+    if (InRoom() && IsMasterClient())
+        SetRoomProperty(CUSTOM_ROOM_SCENE_NAME, net::NetValue(scene.sceneName));
 }
 
 std::vector<std::string> SimpleRoomNetworkManager::GetCustomRoomPropertiesForLobby() const {
-    return {CUSTOM_ROOM_ROOM_NAME, CUSTOM_ROOM_PLAYER_ID, CUSTOM_ROOM_PLAYER_NAME,
+    return {CUSTOM_ROOM_ROOM_NAME,  CUSTOM_ROOM_PLAYER_ID,  CUSTOM_ROOM_PLAYER_NAME,
             CUSTOM_ROOM_SCENE_NAME, CUSTOM_ROOM_MATCH_MAKE, CUSTOM_ROOM_STATE};
 }
 
@@ -172,7 +182,9 @@ void SimpleRoomNetworkManager::JoinRoom(const std::string& name) {
     events().onJoiningRoom.Invoke();
 }
 
-void SimpleRoomNetworkManager::JoinRandomRoom() { JoinRandomRoom(net::Properties{}); }
+void SimpleRoomNetworkManager::JoinRandomRoom() {
+    JoinRandomRoom(net::Properties{});
+}
 
 void SimpleRoomNetworkManager::JoinRandomRoom(net::Properties filter) {
     filter[CUSTOM_ROOM_MATCH_MAKE] = net::NetValue(false);
@@ -192,7 +204,9 @@ void SimpleRoomNetworkManager::LeaveRoom() {
 
 // ---- matchmaking -------------------------------------------------------------------------------
 
-void SimpleRoomNetworkManager::StartMatchMaking() { StartMatchMaking(net::Properties{}); }
+void SimpleRoomNetworkManager::StartMatchMaking() {
+    StartMatchMaking(net::Properties{});
+}
 
 void SimpleRoomNetworkManager::StartMatchMaking(net::Properties filters) {
     if (isMatchMaking_) {
@@ -213,7 +227,9 @@ void SimpleRoomNetworkManager::StartMatchMaking(net::Properties filters) {
     events().onMatchMakingStarted.Invoke();
 }
 
-void SimpleRoomNetworkManager::StopMatchMaking() { LeaveRoom(); }
+void SimpleRoomNetworkManager::StopMatchMaking() {
+    LeaveRoom();
+}
 
 void SimpleRoomNetworkManager::OnStopMatchMaking() {
     if (!isMatchMaking_) return;
@@ -233,7 +249,8 @@ void SimpleRoomNetworkManager::StartGame() {
         return;
     }
     if (isMatchMaking_) {
-        bool timedOut = maxMatchMakingTime > 0 && Time::unscaledTime() - startMatchMakingTime_ >= maxMatchMakingTime;
+        bool timedOut = maxMatchMakingTime > 0 &&
+                        Time::unscaledTime() - startMatchMakingTime_ >= maxMatchMakingTime;
         if (!timedOut && RoomService()->CurrentRoom()->PlayerCount() < matchMakingConnections) {
             Debug::LogError("Player is not enough to start game");
             return;
@@ -247,15 +264,18 @@ Routine SimpleRoomNetworkManager::OnlineSceneRoutine() {
     NetworkClient* nc = Network::ClientOrNull();
     if (!nc || !world().assets().HasScene(onlineScene.sceneName)) co_return;
     nc->LoadLevel(onlineScene.sceneName);
-    while (nc->LevelLoadingProgress() < 1) co_await WaitForNextFrame();
+    while (nc->LevelLoadingProgress() < 1)
+        co_await WaitForNextFrame();
     SetRoomProperty(CUSTOM_ROOM_STATE, net::NetValue(static_cast<uint8_t>(RoomState::Playing)));
     startPoints_.clear();
-    for (SimpleRoomStartPoint* p : world().FindObjectsOfType<SimpleRoomStartPoint>()) startPoints_.emplace_back(p);
+    for (SimpleRoomStartPoint* p : world().FindObjectsOfType<SimpleRoomStartPoint>())
+        startPoints_.emplace_back(p);
 }
 
 Routine SimpleRoomNetworkManager::WaitForLevelLoaded() {
     NetworkClient* nc = Network::ClientOrNull();
-    while (nc && nc->LevelLoadingProgress() < 1) co_await WaitForNextFrame();
+    while (nc && nc->LevelLoadingProgress() < 1)
+        co_await WaitForNextFrame();
 }
 
 void SimpleRoomNetworkManager::OnSceneLoaded(const std::string& sceneName) {
@@ -267,8 +287,10 @@ void SimpleRoomNetworkManager::OnSceneLoaded(const std::string& sceneName) {
 Routine SimpleRoomNetworkManager::SceneLoadedRoutine(std::string sceneName) {
     co_await WaitForNextFrame();
     net::RoomClient* client = RoomService();
-    while (client && !client->IsMessageQueueRunning()) co_await WaitForNextFrame();
-    if (offlineScene.sceneName != onlineScene.sceneName && sceneName == offlineScene.sceneName) co_return;
+    while (client && !client->IsMessageQueueRunning())
+        co_await WaitForNextFrame();
+    if (offlineScene.sceneName != onlineScene.sceneName && sceneName == offlineScene.sceneName)
+        co_return;
     if (!InRoom()) co_return;
     isMatchMaking_ = false;
     OnOnlineSceneChanged();
@@ -303,8 +325,8 @@ void SimpleRoomNetworkManager::SetPlayerState(PlayerState state) {
         return;
     }
     net::RoomClient* client = RoomService();
-    client->SetPlayerProperties(client->LocalActor(),
-                                {{CUSTOM_PLAYER_STATE, net::NetValue(static_cast<uint8_t>(state))}});
+    client->SetPlayerProperties(
+        client->LocalActor(), {{CUSTOM_PLAYER_STATE, net::NetValue(static_cast<uint8_t>(state))}});
 }
 
 const net::NetworkPlayer* SimpleRoomNetworkManager::GetPlayerById(const std::string& id) const {
@@ -333,7 +355,8 @@ int SimpleRoomNetworkManager::CountPlayerWithState(PlayerState state) const {
 
 SimpleRoomNetworkManager::RoomState SimpleRoomNetworkManager::GetRoomState() {
     if (!InRoom()) return RoomState::Waiting;
-    return static_cast<RoomState>(GetRoomProperty<uint8_t>(CUSTOM_ROOM_STATE, static_cast<uint8_t>(RoomState::Waiting)));
+    return static_cast<RoomState>(
+        GetRoomProperty<uint8_t>(CUSTOM_ROOM_STATE, static_cast<uint8_t>(RoomState::Waiting)));
 }
 
 bool SimpleRoomNetworkManager::RandomStartPoint(Vector3& position, Quaternion& rotation) const {
@@ -345,7 +368,8 @@ bool SimpleRoomNetworkManager::RandomStartPoint(Vector3& position, Quaternion& r
     position = Vector3(0);
     rotation = Math::Identity();
     if (alive.empty()) return false;
-    SimpleRoomStartPoint* p = alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))];
+    SimpleRoomStartPoint* p =
+        alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))];
     position = p->transform().position();
     rotation = p->transform().rotation();
     return true;
@@ -366,14 +390,17 @@ void SimpleRoomNetworkManager::ChangeMasterClientifAvailble() {
 
 void SimpleRoomNetworkManager::OnApplicationPause(bool paused) {
     net::RoomClient* client = RoomService();
-    if (!paused || !client || !client->IsConnectedAndReady() || !client->InRoom() || !client->IsMasterClient()) return;
+    if (!paused || !client || !client->IsConnectedAndReady() || !client->InRoom() ||
+        !client->IsMasterClient())
+        return;
     ChangeMasterClientifAvailble();
     client->Flush();
 }
 
 // ---- remote calls ------------------------------------------------------------------------------
 
-void SimpleRoomNetworkManager::RpcPlayerSceneChanged(const std::string& userId, const RpcInfo& info) {
+void SimpleRoomNetworkManager::RpcPlayerSceneChanged(const std::string& userId,
+                                                     const RpcInfo& info) {
     if (!IsMasterClient()) return;
     const net::NetworkPlayer* player = GetPlayerById(userId);
     // Only the player itself reports its scene: a call naming someone else is ignored.
@@ -435,12 +462,13 @@ void SimpleRoomNetworkManager::OnRoomListUpdate(const std::vector<net::RoomInfo>
 void SimpleRoomNetworkManager::OnCreatedRoom() {
     Log("OnCreatedRoom");
     net::RoomClient* client = RoomService();
-    SetRoomProperties({{CUSTOM_ROOM_ROOM_NAME, net::NetValue(roomName)},
-                       {CUSTOM_ROOM_PLAYER_ID, net::NetValue(client->UserId())},
-                       {CUSTOM_ROOM_PLAYER_NAME, net::NetValue(client->Nickname())},
-                       {CUSTOM_ROOM_SCENE_NAME, net::NetValue(onlineScene.sceneName)},
-                       {CUSTOM_ROOM_MATCH_MAKE, net::NetValue(false)},
-                       {CUSTOM_ROOM_STATE, net::NetValue(static_cast<uint8_t>(RoomState::Waiting))}});
+    SetRoomProperties(
+        {{CUSTOM_ROOM_ROOM_NAME, net::NetValue(roomName)},
+         {CUSTOM_ROOM_PLAYER_ID, net::NetValue(client->UserId())},
+         {CUSTOM_ROOM_PLAYER_NAME, net::NetValue(client->Nickname())},
+         {CUSTOM_ROOM_SCENE_NAME, net::NetValue(onlineScene.sceneName)},
+         {CUSTOM_ROOM_MATCH_MAKE, net::NetValue(false)},
+         {CUSTOM_ROOM_STATE, net::NetValue(static_cast<uint8_t>(RoomState::Waiting))}});
     if (startGameOnRoomCreated) StartGame();
 }
 
@@ -457,8 +485,9 @@ void SimpleRoomNetworkManager::OnJoinedRoom() {
         if (startGameOnRoomCreated) StartRoutine(WaitForLevelLoaded());
         if (isMatchMaking_) SetRoomProperties(cacheMatchMakingFilters);
     }
-    client->SetPlayerProperties(client->LocalActor(),
-                                {{CUSTOM_PLAYER_STATE, net::NetValue(static_cast<uint8_t>(PlayerState::NotReady))}});
+    client->SetPlayerProperties(
+        client->LocalActor(),
+        {{CUSTOM_PLAYER_STATE, net::NetValue(static_cast<uint8_t>(PlayerState::NotReady))}});
     events().onJoinedRoom.Invoke();
 }
 
@@ -474,7 +503,8 @@ void SimpleRoomNetworkManager::OnJoinRandomFailed(int16_t code, const std::strin
 void SimpleRoomNetworkManager::OnLeftRoom() {
     if (isQuitting) return;
     Debug::Log("OnLeftRoom");
-    if (world().activeSceneName() != offlineScene.sceneName) world().LoadScene(offlineScene.sceneName);
+    if (world().activeSceneName() != offlineScene.sceneName)
+        world().LoadScene(offlineScene.sceneName);
     events().onLeftRoom.Invoke();
     OnStopMatchMaking();
 }
@@ -485,7 +515,8 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
     if (net::IsError(cause)) {
         events().onConnectionError.Invoke(cause);
     } else {
-        if (world().activeSceneName() != offlineScene.sceneName) world().LoadScene(offlineScene.sceneName);
+        if (world().activeSceneName() != offlineScene.sceneName)
+            world().LoadScene(offlineScene.sceneName);
         events().onDisconnected.Invoke();
     }
     OnStopMatchMaking();
@@ -494,7 +525,8 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
 void SimpleRoomNetworkManager::OnPlayerEnteredRoom(const net::NetworkPlayer& player) {
     events().onPlayerConnected.Invoke(player);
     net::RoomClient* client = RoomService();
-    if (client->IsMasterClient() && isMatchMaking_ && client->CurrentRoom()->PlayerCount() >= matchMakingConnections) {
+    if (client->IsMasterClient() && isMatchMaking_ &&
+        client->CurrentRoom()->PlayerCount() >= matchMakingConnections) {
         StartGame();
     }
 }

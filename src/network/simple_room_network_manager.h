@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/map_selection.h"
+#include "economy/event.h"
 #include "network/match_behaviour.h"
 
 namespace arena {
@@ -29,26 +30,6 @@ struct NetworkDiscoveryData {
     int matchTime = 0;
     int matchKill = 0;
     int matchScore = 0;
-};
-
-// A multicast callback list that screens add handlers to and remove them from.
-template <class... Args>
-class Event {
-public:
-    int Add(std::function<void(Args...)> handler) {
-        handlers_.emplace_back(nextId_, std::move(handler));
-        return nextId_++;
-    }
-    void Remove(int id) { std::erase_if(handlers_, [id](auto& h) { return h.first == id; }); }
-    void Invoke(Args... args) {
-        auto copy = handlers_;
-        for (auto& [id, h] : copy) h(args...);
-    }
-    void Clear() { handlers_.clear(); }
-
-private:
-    std::vector<std::pair<int, std::function<void(Args...)>>> handlers_;
-    int nextId_ = 1;
 };
 
 // A spawn marker of a match map.
@@ -104,9 +85,11 @@ public:
         Event<const std::vector<NetworkDiscoveryData>&> onReceivedRoomListUpdate;
         Event<net::DisconnectCause> onConnectionError;
         Event<int16_t, const std::string&> onRoomConnectError;
-        Event<> onConnectingToMaster, onConnectedToMaster, onJoiningLobby, onJoinedLobby, onJoiningRoom,
-            onJoinedRoom, onLeftRoom, onDisconnected, onMatchMakingStarted, onMatchMakingStopped;
-        Event<const net::NetworkPlayer&> onPlayerConnected, onPlayerDisconnected, onMasterClientSwitched;
+        Event<> onConnectingToMaster, onConnectedToMaster, onJoiningLobby, onJoinedLobby,
+            onJoiningRoom, onJoinedRoom, onLeftRoom, onDisconnected, onMatchMakingStarted,
+            onMatchMakingStopped;
+        Event<const net::NetworkPlayer&> onPlayerConnected, onPlayerDisconnected,
+            onMasterClientSwitched;
         Event<const net::NetworkPlayer&, const net::Properties&> onPlayerPropertiesChanged;
         Event<const net::Properties&> onCustomRoomPropertiesChanged;
     };
@@ -170,7 +153,8 @@ public:
     void OnPlayerLeftRoom(const net::NetworkPlayer& player) override;
     void OnMasterClientSwitched(const net::NetworkPlayer& newMaster) override;
     void OnRoomPropertiesUpdate(const net::Properties& changed) override;
-    void OnPlayerPropertiesUpdate(const net::NetworkPlayer& target, const net::Properties& changed) override;
+    void OnPlayerPropertiesUpdate(const net::NetworkPlayer& target,
+                                  const net::Properties& changed) override;
 
     void Awake() override;
     void Update() override;

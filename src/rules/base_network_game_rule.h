@@ -88,8 +88,10 @@ public:
     virtual bool ShowZeroKillCountWhenDead() const { return false; }
     virtual bool ShowZeroAssistCountWhenDead() const { return false; }
     virtual bool ShowZeroDieCountWhenDead() const { return false; }
-    virtual bool CanCharacterRespawn(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) = 0;
-    virtual bool RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) = 0;
+    virtual bool CanCharacterRespawn(BaseNetworkGameCharacter& character,
+                                     const std::vector<bool>& extraParams) = 0;
+    virtual bool RespawnCharacter(BaseNetworkGameCharacter& character,
+                                  const std::vector<bool>& extraParams) = 0;
     virtual void AddBots();
     virtual void AdjustBots();
     virtual void OnStartServer(BaseNetworkGameManager& manager);

@@ -10,7 +10,8 @@ void DeathMatchNetworkGameRule::EndMatch() {
     if (endMatchCalled) return;
     isLeavingRoom = true;
     // With no local character there is no rank to reward.
-    if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local())) SetRewards(local->rank);
+    if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local()))
+        SetRewards(local->rank);
     if (networkManager) networkManager->StartRoutine(EndMatchCountDownRoutine());
     endMatchCalled = true;
 }
@@ -27,9 +28,12 @@ Routine DeathMatchNetworkGameRule::EndMatchCountDownRoutine() {
     }
 }
 
-void DeathMatchNetworkGameRule::SetRewards(int rank) { MatchRewardHandler::SetRewards(rank, rewards); }
+void DeathMatchNetworkGameRule::SetRewards(int rank) {
+    MatchRewardHandler::SetRewards(rank, rewards);
+}
 
-bool DeathMatchNetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>&) {
+bool DeathMatchNetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character,
+                                                 const std::vector<bool>&) {
     auto* c = dynamic_cast<CharacterEntity*>(&character);
     if (!c) return true;
     c->SetExp(0);
@@ -46,7 +50,9 @@ void DeathMatchNetworkGameRule::OnStartServer(BaseNetworkGameManager& manager) {
     endMatchCalled = false;
 }
 
-void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) { isLeavingRoom = false; }
+void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
+    isLeavingRoom = false;
+}
 
 void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
     ReadFields(r, static_cast<IONetworkGameRule&>(rule));
@@ -54,10 +60,12 @@ void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
 }
 
 void RegisterRuleTypes(ComponentRegistry& registry) {
-    registry.RegisterAsset<DeathMatchNetworkGameRule>("DeathMatchNetworkGameRule",
-                                                      [](FieldReader& r, DeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
+    registry.RegisterAsset<DeathMatchNetworkGameRule>(
+        "DeathMatchNetworkGameRule",
+        [](FieldReader& r, DeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
     registry.RegisterAsset<TeamDeathMatchNetworkGameRule>(
-        "TeamDeathMatchNetworkGameRule", [](FieldReader& r, TeamDeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
+        "TeamDeathMatchNetworkGameRule",
+        [](FieldReader& r, TeamDeathMatchNetworkGameRule& rule) { ReadFields(r, rule); });
 }
 
 }  // namespace arena

@@ -27,7 +27,8 @@ public:
     bool ShowZeroKillCountWhenDead() const override { return false; }
     bool ShowZeroAssistCountWhenDead() const override { return false; }
     bool ShowZeroDieCountWhenDead() const override { return false; }
-    bool RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) override;
+    bool RespawnCharacter(BaseNetworkGameCharacter& character,
+                          const std::vector<bool>& extraParams) override;
     void OnStartServer(BaseNetworkGameManager& manager) override;
     void OnStopConnection(BaseNetworkGameManager& manager) override;
     void SetRewards(int rank);

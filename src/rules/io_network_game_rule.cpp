@@ -11,7 +11,8 @@ namespace arena {
 
 std::vector<int> IONetworkGameRule::GetStartWeapons() const {
     std::vector<int> ids;
-    for (WeaponData* w : startWeapons) ids.push_back(w ? w->GetHashId() : 0);
+    for (WeaponData* w : startWeapons)
+        ids.push_back(w ? w->GetHashId() : 0);
     return ids;
 }
 
@@ -21,37 +22,47 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
         Debug::LogWarning("No bot presets in the catalogue: no bot made");
         return nullptr;
     }
-    const BotData& preset = catalogue->bots[static_cast<size_t>(Random::Range(0, static_cast<int>(catalogue->bots.size())))];
-    std::string prefab = overrideBotPrefab.empty() ? catalogue->botPrefab.name : overrideBotPrefab.name;
+    const BotData& preset =
+        catalogue
+            ->bots[static_cast<size_t>(Random::Range(0, static_cast<int>(catalogue->bots.size())))];
+    std::string prefab =
+        overrideBotPrefab.empty() ? catalogue->botPrefab.name : overrideBotPrefab.name;
     NetworkClient* nc = Network::ClientOrNull();
-    GameObject* object = nc ? nc->InstantiateRoomObject(prefab, Vector3(0), Math::Identity()) : nullptr;
+    GameObject* object =
+        nc ? nc->InstantiateRoomObject(prefab, Vector3(0), Math::Identity()) : nullptr;
     BotEntity* bot = object ? object->GetComponent<BotEntity>() : nullptr;
     if (!bot) return nullptr;
     bot->SetPlayerName(preset.name);
     bot->set_selectHead(preset.GetSelectHead());
     bot->set_selectCharacter(preset.GetSelectCharacter());
-    bot->set_selectWeapons(MakeItemIdList(startWeapons.empty() ? preset.GetSelectWeapons() : GetStartWeapons()));
+    bot->set_selectWeapons(
+        MakeItemIdList(startWeapons.empty() ? preset.GetSelectWeapons() : GetStartWeapons()));
     return bot;
 }
 
 void IONetworkGameRule::NewPlayer(CharacterEntity& character, int selectHead, int selectCharacter,
-                                  const std::vector<int>& selectWeapons, const std::vector<int>& selectCustomEquipments,
+                                  const std::vector<int>& selectWeapons,
+                                  const std::vector<int>& selectCustomEquipments,
                                   const std::string& extra) {
     character.set_selectHead(selectHead);
     character.set_selectCharacter(selectCharacter);
-    character.set_selectWeapons(MakeItemIdList(startWeapons.empty() ? selectWeapons : GetStartWeapons()));
+    character.set_selectWeapons(
+        MakeItemIdList(startWeapons.empty() ? selectWeapons : GetStartWeapons()));
     character.set_selectCustomEquipments(MakeItemIdList(selectCustomEquipments));
     character.set_extra(extra);
 }
 
-bool IONetworkGameRule::CanCharacterRespawn(BaseNetworkGameCharacter& character, const std::vector<bool>&) {
+bool IONetworkGameRule::CanCharacterRespawn(BaseNetworkGameCharacter& character,
+                                            const std::vector<bool>&) {
     auto* c = dynamic_cast<CharacterEntity*>(&character);
     GameplayManager* gameplay = GameplayManager::Singleton();
     if (!c || !gameplay) return true;
-    return gameplay->CanRespawn(*c) && Time::unscaledTime() - c->deathTime >= gameplay->respawnDuration;
+    return gameplay->CanRespawn(*c) &&
+           Time::unscaledTime() - c->deathTime >= gameplay->respawnDuration;
 }
 
-bool IONetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) {
+bool IONetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character,
+                                         const std::vector<bool>& extraParams) {
     auto* c = dynamic_cast<CharacterEntity*>(&character);
     if (!c) return true;
     bool isWatchedAds = !extraParams.empty() && extraParams[0];
@@ -86,7 +97,8 @@ void IONetworkGameRule::InitialClientObjects() {
 
 void ReadFields(FieldReader& r, IONetworkGameRule& rule) {
     ReadFields(r, static_cast<BaseNetworkGameRule&>(rule));
-    r("uiGameplayPrefab", rule.uiGameplayPrefab)("overrideCharacterPrefab", rule.overrideCharacterPrefab)(
+    r("uiGameplayPrefab", rule.uiGameplayPrefab)("overrideCharacterPrefab",
+                                                 rule.overrideCharacterPrefab)(
         "overrideBotPrefab", rule.overrideBotPrefab)("startWeapons", rule.startWeapons);
 }
 

@@ -27,11 +27,14 @@ public:
     bool ShowZeroKillCountWhenDead() const override { return true; }
     bool ShowZeroAssistCountWhenDead() const override { return true; }
     bool ShowZeroDieCountWhenDead() const override { return true; }
-    bool CanCharacterRespawn(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) override;
-    bool RespawnCharacter(BaseNetworkGameCharacter& character, const std::vector<bool>& extraParams) override;
+    bool CanCharacterRespawn(BaseNetworkGameCharacter& character,
+                             const std::vector<bool>& extraParams) override;
+    bool RespawnCharacter(BaseNetworkGameCharacter& character,
+                          const std::vector<bool>& extraParams) override;
     void InitialClientObjects() override;
     virtual void NewPlayer(CharacterEntity& character, int selectHead, int selectCharacter,
-                           const std::vector<int>& selectWeapons, const std::vector<int>& selectCustomEquipments,
+                           const std::vector<int>& selectWeapons,
+                           const std::vector<int>& selectCustomEquipments,
                            const std::string& extra);
 
 protected:

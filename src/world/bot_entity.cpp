@@ -10,7 +10,8 @@ void BotEntity::Awake() {
         if (FromMasterClient(info)) botPlayerName = name;
     });
     OnRpcFrom<uint8_t>("RpcUpdateBotTeam", [this](const RpcInfo& info, uint8_t team) {
-        if (FromMasterClient(info) && team <= static_cast<uint8_t>(Team::TeamB)) botPlayerTeam = static_cast<Team>(team);
+        if (FromMasterClient(info) && team <= static_cast<uint8_t>(Team::TeamB))
+            botPlayerTeam = static_cast<Team>(team);
     });
     CharacterEntity::Awake();
     if (IsMasterClient()) {
@@ -56,11 +57,12 @@ void RegisterBotTypes(ComponentRegistry& registry) {
     registry.Register<BotEntity>("BotEntity", [](FieldReader& r, BotEntity& b) {
         ReadFields(r, static_cast<CharacterEntity&>(b));
         r("updateMovementDuration", b.updateMovementDuration)("attackDuration", b.attackDuration)(
-            "randomMoveDistance", b.randomMoveDistance)("detectEnemyDistance", b.detectEnemyDistance)(
-            "turnSpeed", b.turnSpeed)("characteristic", b.characteristic)("startAddStats", b.startAddStats)(
-            "isFixRandomMoveAroundPoint", b.isFixRandomMoveAroundPoint)("fixRandomMoveAroundPoint",
-                                                                         b.fixRandomMoveAroundPoint)(
-            "fixRandomMoveAroundDistance", b.fixRandomMoveAroundDistance);
+            "randomMoveDistance", b.randomMoveDistance)(
+            "detectEnemyDistance", b.detectEnemyDistance)("turnSpeed", b.turnSpeed)(
+            "characteristic", b.characteristic)("startAddStats", b.startAddStats)(
+            "isFixRandomMoveAroundPoint", b.isFixRandomMoveAroundPoint)(
+            "fixRandomMoveAroundPoint", b.fixRandomMoveAroundPoint)("fixRandomMoveAroundDistance",
+                                                                    b.fixRandomMoveAroundDistance);
     });
 }
 

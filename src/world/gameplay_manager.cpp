@@ -19,7 +19,8 @@ Vector3 RandomArea(const std::vector<Ref<SpawnArea>>& areas) {
         if (a) alive.push_back(a.get());
     }
     if (alive.empty()) return Vector3(0);
-    return alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))]->GetSpawnPosition();
+    return alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))]
+        ->GetSpawnPosition();
 }
 
 bool HasAlive(const std::vector<Ref<SpawnArea>>& areas) {
@@ -30,7 +31,9 @@ bool HasAlive(const std::vector<Ref<SpawnArea>>& areas) {
 }
 }  // namespace
 
-GameplayManager* GameplayManager::Singleton() { return World::Current().Global<GameplaySlot>().singleton.get(); }
+GameplayManager* GameplayManager::Singleton() {
+    return World::Current().Global<GameplaySlot>().singleton.get();
+}
 
 void GameplayManager::Awake() {
     auto& slot = world().Global<GameplaySlot>();
@@ -43,11 +46,13 @@ void GameplayManager::Awake() {
     slot.singleton = this;
     powerUpEntities.clear();
     for (auto& p : powerUps) {
-        if (!p.powerUpPrefab.empty()) powerUpEntities.try_emplace(p.powerUpPrefab.name, p.powerUpPrefab.name);
+        if (!p.powerUpPrefab.empty())
+            powerUpEntities.try_emplace(p.powerUpPrefab.name, p.powerUpPrefab.name);
     }
     pickupEntities.clear();
     for (auto& p : pickups) {
-        if (!p.pickupPrefab.empty()) pickupEntities.try_emplace(p.pickupPrefab.name, p.pickupPrefab.name);
+        if (!p.pickupPrefab.empty())
+            pickupEntities.try_emplace(p.pickupPrefab.name, p.pickupPrefab.name);
     }
     attributes.clear();
     for (CharacterAttributes* a : availableAttributes) {
@@ -68,42 +73,55 @@ void GameplayManager::OnEnable() {
 void GameplayManager::OnStartServer() {
     for (auto& p : powerUps) {
         if (p.powerUpPrefab.empty()) continue;
-        for (int i = 0; i < p.amount; ++i) SpawnPowerUp(p.powerUpPrefab.name, GetPowerUpSpawnPosition());
+        for (int i = 0; i < p.amount; ++i)
+            SpawnPowerUp(p.powerUpPrefab.name, GetPowerUpSpawnPosition());
     }
     for (auto& p : pickups) {
         if (p.pickupPrefab.empty()) continue;
-        for (int i = 0; i < p.amount; ++i) SpawnPickup(p.pickupPrefab.name, GetPickupSpawnPosition());
+        for (int i = 0; i < p.amount; ++i)
+            SpawnPickup(p.pickupPrefab.name, GetPickupSpawnPosition());
     }
 }
 
-Vector3 GameplayManager::GetPowerUpSpawnPosition() const { return RandomArea(powerUpSpawnAreas); }
-Vector3 GameplayManager::GetPickupSpawnPosition() const { return RandomArea(pickupSpawnAreas); }
+Vector3 GameplayManager::GetPowerUpSpawnPosition() const {
+    return RandomArea(powerUpSpawnAreas);
+}
+Vector3 GameplayManager::GetPickupSpawnPosition() const {
+    return RandomArea(pickupSpawnAreas);
+}
 
 Vector3 GameplayManager::GetCharacterSpawnPosition(const CharacterEntity& character) const {
     Team team = character.playerTeam();
-    if (team == Team::TeamA && HasAlive(characterSpawnAreasForTeamA)) return RandomArea(characterSpawnAreasForTeamA);
-    if (team == Team::TeamB && HasAlive(characterSpawnAreasForTeamB)) return RandomArea(characterSpawnAreasForTeamB);
+    if (team == Team::TeamA && HasAlive(characterSpawnAreasForTeamA))
+        return RandomArea(characterSpawnAreasForTeamA);
+    if (team == Team::TeamB && HasAlive(characterSpawnAreasForTeamB))
+        return RandomArea(characterSpawnAreasForTeamB);
     return RandomArea(characterSpawnAreas);
 }
 
-void GameplayManager::Spawn(const std::map<std::string, std::string>& table, const std::string& prefabName,
-                            Vector3 position) {
+void GameplayManager::Spawn(const std::map<std::string, std::string>& table,
+                            const std::string& prefabName, Vector3 position) {
     if (!IsMasterClient() || prefabName.empty()) return;
     auto it = table.find(prefabName);
     if (it == table.end()) return;
     NetworkClient* nc = Network::ClientOrNull();
-    GameObject* object = nc ? nc->InstantiateRoomObject(it->second, position, Math::Identity()) : nullptr;
+    GameObject* object =
+        nc ? nc->InstantiateRoomObject(it->second, position, Math::Identity()) : nullptr;
     if (!object) return;
     for (auto& c : object->components()) {
         if (auto* named = dynamic_cast<SpawnedByName*>(c.get())) named->SetPrefabName(prefabName);
     }
 }
 
-void GameplayManager::SpawnPowerUp(const std::string& prefabName) { SpawnPowerUp(prefabName, GetPowerUpSpawnPosition()); }
+void GameplayManager::SpawnPowerUp(const std::string& prefabName) {
+    SpawnPowerUp(prefabName, GetPowerUpSpawnPosition());
+}
 void GameplayManager::SpawnPowerUp(const std::string& prefabName, Vector3 position) {
     Spawn(powerUpEntities, prefabName, position);
 }
-void GameplayManager::SpawnPickup(const std::string& prefabName) { SpawnPickup(prefabName, GetPickupSpawnPosition()); }
+void GameplayManager::SpawnPickup(const std::string& prefabName) {
+    SpawnPickup(prefabName, GetPickupSpawnPosition());
+}
 void GameplayManager::SpawnPickup(const std::string& prefabName, Vector3 position) {
     Spawn(pickupEntities, prefabName, position);
 }
@@ -118,7 +136,8 @@ bool GameplayManager::CanAttack(const CharacterEntity&) const {
     return !manager || !manager->IsMatchEnded();
 }
 
-bool GameplayManager::CanReceiveDamage(const CharacterEntity& damageReceiver, const CharacterEntity* attacker) const {
+bool GameplayManager::CanReceiveDamage(const CharacterEntity& damageReceiver,
+                                       const CharacterEntity* attacker) const {
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     if (!manager) return true;
     if (!manager->gameRule || !manager->gameRule->IsTeamGameplay()) return !manager->IsMatchEnded();
@@ -127,28 +146,39 @@ bool GameplayManager::CanReceiveDamage(const CharacterEntity& damageReceiver, co
     return damageReceiver.playerTeam() != attacker->playerTeam();
 }
 
-void ReadFields(FieldReader& r, GameplayManager::RewardCurrency& v) { r("currencyId", v.currencyId)("amount", v.amount); }
+void ReadFields(FieldReader& r, GameplayManager::RewardCurrency& v) {
+    r("currencyId", v.currencyId)("amount", v.amount);
+}
 void ReadFields(FieldReader& r, GameplayManager::PowerUpSpawnData& v) {
     r("powerUpPrefab", v.powerUpPrefab)("amount", v.amount);
 }
-void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v) { r("pickupPrefab", v.pickupPrefab)("amount", v.amount); }
+void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v) {
+    r("pickupPrefab", v.pickupPrefab)("amount", v.amount);
+}
 
 void RegisterWorldTypes(ComponentRegistry& registry) {
     RegisterSpawnTypes(registry);
     registry.Register<GameplayManager>("GameplayManager", [](FieldReader& r, GameplayManager& g) {
-        r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)("rewardCurrencies", g.rewardCurrencies)(
-            "killScore", g.killScore)("baseMaxHp", g.baseMaxHp)("baseMaxArmor", g.baseMaxArmor)(
+        r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)(
+            "rewardCurrencies", g.rewardCurrencies)("killScore", g.killScore)(
+            "baseMaxHp", g.baseMaxHp)("baseMaxArmor", g.baseMaxArmor)(
             "baseMoveSpeed", g.baseMoveSpeed)("baseWeaponDamageRate", g.baseWeaponDamageRate)(
-            "baseReduceDamageRate", g.baseReduceDamageRate)("baseArmorReduceDamage", g.baseArmorReduceDamage)(
-            "maxWeaponDamageRate", g.maxWeaponDamageRate)("maxReduceDamageRate", g.maxReduceDamageRate)(
+            "baseReduceDamageRate", g.baseReduceDamageRate)("baseArmorReduceDamage",
+                                                            g.baseArmorReduceDamage)(
+            "maxWeaponDamageRate", g.maxWeaponDamageRate)("maxReduceDamageRate",
+                                                          g.maxReduceDamageRate)(
             "maxArmorReduceDamage", g.maxArmorReduceDamage)("addingStatPoint", g.addingStatPoint)(
             "minAttackVaryRate", g.minAttackVaryRate)("maxAttackVaryRate", g.maxAttackVaryRate)(
-            "availableAttributes", g.availableAttributes)("watchAdsRespawnAvailable", g.watchAdsRespawnAvailable)(
-            "respawnDuration", g.respawnDuration)("invincibleDuration", g.invincibleDuration)("autoReload", g.autoReload)(
-            "autoPickup", g.autoPickup)("respawnPickedupItems", g.respawnPickedupItems)(
-            "characterSpawnAreas", g.characterSpawnAreas)("characterSpawnAreasForTeamA", g.characterSpawnAreasForTeamA)(
-            "characterSpawnAreasForTeamB", g.characterSpawnAreasForTeamB)("powerUpSpawnAreas", g.powerUpSpawnAreas)(
-            "pickupSpawnAreas", g.pickupSpawnAreas)("powerUps", g.powerUps)("pickups", g.pickups);
+            "availableAttributes", g.availableAttributes)("watchAdsRespawnAvailable",
+                                                          g.watchAdsRespawnAvailable)(
+            "respawnDuration", g.respawnDuration)("invincibleDuration", g.invincibleDuration)(
+            "autoReload", g.autoReload)("autoPickup", g.autoPickup)("respawnPickedupItems",
+                                                                    g.respawnPickedupItems)(
+            "characterSpawnAreas", g.characterSpawnAreas)("characterSpawnAreasForTeamA",
+                                                          g.characterSpawnAreasForTeamA)(
+            "characterSpawnAreasForTeamB", g.characterSpawnAreasForTeamB)(
+            "powerUpSpawnAreas", g.powerUpSpawnAreas)("pickupSpawnAreas", g.pickupSpawnAreas)(
+            "powerUps", g.powerUps)("pickups", g.pickups);
     });
     RegisterBotTypes(registry);
 }

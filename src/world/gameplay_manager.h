@@ -94,14 +94,16 @@ public:
 
     virtual void OnStartServer();
     virtual bool CanRespawn(const CharacterEntity& character) const;
-    virtual bool CanReceiveDamage(const CharacterEntity& damageReceiver, const CharacterEntity* attacker) const;
+    virtual bool CanReceiveDamage(const CharacterEntity& damageReceiver,
+                                  const CharacterEntity* attacker) const;
     virtual bool CanAttack(const CharacterEntity& character) const;
 
     void Awake() override;
     void OnEnable() override;
 
 private:
-    void Spawn(const std::map<std::string, std::string>& table, const std::string& prefabName, Vector3 position);
+    void Spawn(const std::map<std::string, std::string>& table, const std::string& prefabName,
+               Vector3 position);
     bool firstEnable_ = true;
     bool duplicate_ = false;
 };

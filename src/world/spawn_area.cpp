@@ -16,7 +16,8 @@ Vector3 BaseSimplePrimitiveData::Place(Vector3 offset) const {
 }
 
 Vector3 SimpleCubeData::GetRandomPosition() const {
-    return Place(Vector3(Random::Range(-size.x / 2, size.x / 2), Random::Range(-size.y / 2, size.y / 2),
+    return Place(Vector3(Random::Range(-size.x / 2, size.x / 2),
+                         Random::Range(-size.y / 2, size.y / 2),
                          Random::Range(-size.z / 2, size.z / 2)));
 }
 
@@ -25,24 +26,30 @@ Vector3 SimpleLineData::GetRandomPosition() const {
     return Place(fromPoint + (toPoint - fromPoint) * t);
 }
 
-Vector3 SimpleLineData::GetFromPosition() const { return transform().position() + fromPoint; }
-Vector3 SimpleLineData::GetToPosition() const { return transform().position() + toPoint; }
+Vector3 SimpleLineData::GetFromPosition() const {
+    return transform().position() + fromPoint;
+}
+Vector3 SimpleLineData::GetToPosition() const {
+    return transform().position() + toPoint;
+}
 
 Vector3 SimpleSphereData::GetRandomPosition() const {
-    return Place(Vector3(Random::Range(-radius, radius), Random::Range(-radius, radius), Random::Range(-radius, radius)));
+    return Place(Vector3(Random::Range(-radius, radius), Random::Range(-radius, radius),
+                         Random::Range(-radius, radius)));
 }
 
 namespace {
 void ReadPrimitive(FieldReader& r, BaseSimplePrimitiveData& p) {
     r("isFixRandomX", p.isFixRandomX)("fixRandomX", p.fixRandomX)("isFixRandomY", p.isFixRandomY)(
-        "fixRandomY", p.fixRandomY)("isFixRandomZ", p.isFixRandomZ)("fixRandomZ", p.fixRandomZ)("gizmosColor",
-                                                                                                  p.gizmosColor);
+        "fixRandomY", p.fixRandomY)("isFixRandomZ", p.isFixRandomZ)("fixRandomZ", p.fixRandomZ)(
+        "gizmosColor", p.gizmosColor);
 }
 }  // namespace
 
 void RegisterSpawnTypes(ComponentRegistry& registry) {
-    registry.Register<SpawnArea>("SpawnArea",
-                                 [](FieldReader& r, SpawnArea& a) { r("areaSizeX", a.areaSizeX)("areaSizeZ", a.areaSizeZ); });
+    registry.Register<SpawnArea>("SpawnArea", [](FieldReader& r, SpawnArea& a) {
+        r("areaSizeX", a.areaSizeX)("areaSizeZ", a.areaSizeZ);
+    });
     registry.Register<SimpleCubeData>("SimpleCubeData", [](FieldReader& r, SimpleCubeData& c) {
         ReadPrimitive(r, c);
         r("size", c.size);
@@ -51,10 +58,11 @@ void RegisterSpawnTypes(ComponentRegistry& registry) {
         ReadPrimitive(r, l);
         r("fromPoint", l.fromPoint)("toPoint", l.toPoint);
     });
-    registry.Register<SimpleSphereData>("SimpleSphereData", [](FieldReader& r, SimpleSphereData& s) {
-        ReadPrimitive(r, s);
-        r("radius", s.radius);
-    });
+    registry.Register<SimpleSphereData>("SimpleSphereData",
+                                        [](FieldReader& r, SimpleSphereData& s) {
+                                            ReadPrimitive(r, s);
+                                            r("radius", s.radius);
+                                        });
 }
 
 }  // namespace arena

@@ -1,0 +1,76 @@
+#include "app/match_setup.h"
+
+#include "app/app.h"
+#include "data/game_instance.h"
+#include "data/player_save.h"
+#include "network/game_network_manager.h"
+#include "platform/engine/log.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/input_source.h"
+#include "platform/net/network_client.h"
+#include "platform/physics/physics.h"
+#include "rules/base_network_game_rule.h"
+
+namespace arena::app {
+
+std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
+    WorldOptions wo;
+    wo.name = o.name;
+    wo.contentDir = o.contentDir.empty() ? std::filesystem::path(ARENA_CONTENT_DIR) : o.contentDir;
+    wo.seed = o.seed;
+    auto world = std::make_unique<World>(wo);
+    World::Scope scope(*world);
+    RegisterGameTypes(world->components());
+    PlayerPrefs::Use(
+        *world, o.store ? o.store : std::shared_ptr<PreferenceStore>(MakeMemoryPreferenceStore()));
+    EnsurePhysics(*world);
+    LayerCollisionRules::Of(*world).apply = [](int a, int b) {
+        Physics::IgnoreLayerCollision(a, b, true);
+    };
+    InstallInputDevices(*world, std::make_unique<NullInputSource>());
+    NetworkSettings ns;
+    ns.appId = o.appId;
+    ns.nickname = o.nickname.empty() ? PlayerSave::GetPlayerName() : o.nickname;
+    ns.transport = o.transport;
+    NetworkClient::Install(*world, ns);
+    if (o.loadMenu && !world->LoadSceneNow("menu")) return nullptr;
+    return world;
+}
+
+bool StartOfflineMatch(World& world, const QuickPlay& play) {
+    World::Scope scope(world);
+    auto* rule = BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(play.rule);
+    if (!rule) {
+        Debug::LogError("No match rule named \"" + play.rule + "\" in the catalogue");
+        return false;
+    }
+    std::string scene = play.scene;
+    if (scene.empty()) {
+        if (BaseNetworkGameInstance* catalogue = BaseNetworkGameInstance::Singleton()) {
+            for (const MapSelection& map : catalogue->maps) {
+                for (NetworkGameRuleAsset* r : map.availableGameRules) {
+                    if (r == rule && scene.empty()) scene = map.scene.sceneName;
+                }
+            }
+        }
+    }
+    if (scene.empty() || !BaseNetworkGameInstance::MapListBySceneNames().contains(scene)) {
+        Debug::LogError("No map offers the rule \"" + play.rule + "\"");
+        return false;
+    }
+    GameNetworkManager* manager = GameNetworkManager::Singleton();
+    if (!manager) {
+        Debug::LogError("The menu scene has no GameNetworkManager");
+        return false;
+    }
+    if (play.bots >= 0) rule->botCount = play.bots;
+    if (play.matchTime >= 0) rule->matchTime = play.matchTime;
+    if (play.matchKill >= 0) rule->matchKill = play.matchKill;
+    manager->SetRoomOnlineScene(SceneNameField{scene});
+    manager->SetGameRule(rule);
+    manager->PlayOffline();
+    manager->CreateRoom();
+    return true;
+}
+
+}  // namespace arena::app

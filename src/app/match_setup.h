@@ -1,0 +1,44 @@
+// Setting up participants and matches the way the game does, for the programs, the tests and
+// the benchmarks alike: a world with every type registered, its store, physics, input devices
+// and network client, the menu scene loaded; and quick play of an offline match.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine/world.h"
+#include "platform/net/transport.h"
+#include "platform/prefs/preference_store.h"
+
+namespace arena::app {
+
+struct ParticipantOptions {
+    std::string name = "player";
+    std::string nickname;              // empty: the saved player name
+    std::filesystem::path contentDir;  // empty: the built-in content
+    uint64_t seed = 5489u;
+    // Null: an in-memory store.
+    std::shared_ptr<PreferenceStore> store;
+    // Null: ENet (or offline play, which needs no server).
+    std::shared_ptr<net::ClientTransport> transport;
+    std::string appId = "arena";
+    bool loadMenu = true;
+};
+
+// A participant's world ready to play; null (reason logged) when the menu scene fails to load.
+std::unique_ptr<World> MakeParticipant(const ParticipantOptions& options);
+
+struct QuickPlay {
+    std::string rule = "death_match";  // rule asset name
+    int bots = -1;                     // -1: the rule's own values
+    int matchTime = -1;                // seconds
+    int matchKill = -1;
+    std::string scene;  // empty: the first map that offers the rule
+};
+
+// From the menu: picks the rule and map, and starts an offline match (the scene loads over the
+// next frames). False, with the reason logged, when the rule or a map for it is unknown.
+bool StartOfflineMatch(World& world, const QuickPlay& play);
+
+}  // namespace arena::app
