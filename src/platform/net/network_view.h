@@ -127,6 +127,7 @@ bool UnpackArgs(const std::string& method, const net::NetArray& args, Tuple& out
         slot = std::move(*v);
     };
     (one(std::integral_constant<size_t, I>{}, std::get<I>(out)), ...);
+    (void)one;  // unused for calls without arguments
     return ok;
 }
 }  // namespace detail
