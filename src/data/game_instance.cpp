@@ -5,6 +5,7 @@
 #include "data/player_save.h"
 #include "platform/engine/log.h"
 #include "platform/engine/world.h"
+#include "platform/physics/physics_world.h"
 
 namespace arena {
 
@@ -178,7 +179,7 @@ void GameInstance::Awake() {
     tables.singleton = Ref<GameInstance>(this);
     world().DontDestroyOnLoad(gameObject());
     // Characters pass through each other; they still collide with everything else.
-    LayerCollisionRules::IgnoreLayerCollision(world(), characterLayer, characterLayer);
+    EnsurePhysics(world()).IgnoreLayerCollision(characterLayer, characterLayer, true);
 }
 
 void GameInstance::Start() {
@@ -246,21 +247,6 @@ std::vector<ItemData*> GameInstance::GetAllItems() const {
     for (auto* item : customEquipments)
         if (item) items.push_back(item);
     return items;
-}
-
-// ---- LayerCollisionRules -----------------------------------------------------------------------
-
-LayerCollisionRules& LayerCollisionRules::Of(World& world) {
-    return world.Global<LayerCollisionRules>();
-}
-
-void LayerCollisionRules::IgnoreLayerCollision(World& world, int layerA, int layerB) {
-    LayerCollisionRules& rules = Of(world);
-    std::pair<int, int> pair{std::min(layerA, layerB), std::max(layerA, layerB)};
-    if (std::find(rules.ignoredPairs.begin(), rules.ignoredPairs.end(), pair) ==
-        rules.ignoredPairs.end())
-        rules.ignoredPairs.push_back(pair);
-    if (rules.apply) rules.apply(layerA, layerB);
 }
 
 }  // namespace arena

@@ -3,7 +3,6 @@
 // use now, and the repair of the saved loadout. Its "process-wide" tables live per World.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,17 +138,5 @@ std::string FindDuplicateIdentifier(const std::vector<T*>& items) {
     }
     return "";
 }
-
-// Collision rules between physics layers that gameplay asks for. The physics world applies
-// them through `apply` when one is installed; they are kept so that a later physics world can
-// apply them too.
-struct LayerCollisionRules {
-    std::vector<std::pair<int, int>> ignoredPairs;
-    std::function<void(int layerA, int layerB)> apply;
-
-    static LayerCollisionRules& Of(World& world);
-    // Objects on the two layers pass through each other.
-    static void IgnoreLayerCollision(World& world, int layerA, int layerB);
-};
 
 }  // namespace arena

@@ -7,6 +7,7 @@
 #include "data/player_save.h"
 #include "data/test_content.h"
 #include "platform/engine/log.h"
+#include "platform/physics/physics_world.h"
 
 namespace arena {
 namespace {
@@ -209,8 +210,8 @@ TEST_F(GameInstanceTest, IsAPersistentSingletonAndDuplicatesGo) {
     EXPECT_EQ(GameInstance::Singleton(), &first);
     EXPECT_EQ(BaseNetworkGameInstance::Singleton(), &first);
     EXPECT_TRUE(world->IsPersistent(first.gameObject()));
-    EXPECT_EQ(LayerCollisionRules::Of(*world).ignoredPairs,
-              (std::vector<std::pair<int, int>>{{8, 8}}));
+    EXPECT_TRUE(EnsurePhysics(*world).GetIgnoreLayerCollision(8, 8));
+    EXPECT_FALSE(EnsurePhysics(*world).GetIgnoreLayerCollision(8, 0));
 
     auto& second = world->CreateGameObject("Second").AddComponent<GameInstance>();
     second.weapons.push_back(Load<WeaponData>("w3"));
@@ -264,8 +265,8 @@ TEST_F(GameInstanceTest, LoadsFromAScene) {
     EXPECT_EQ(GameInstance::Singleton()->bots.at(0).headDataIndex, -1);
     EXPECT_EQ(GameInstance::Weapons().size(), 2u);
     EXPECT_EQ(BaseNetworkGameInstance::GetMapNameByScene("arena"), "Arena");
-    EXPECT_EQ(LayerCollisionRules::Of(*world).ignoredPairs,
-              (std::vector<std::pair<int, int>>{{9, 9}}));
+    EXPECT_TRUE(EnsurePhysics(*world).GetIgnoreLayerCollision(9, 9));
+    EXPECT_FALSE(EnsurePhysics(*world).GetIgnoreLayerCollision(9, 0));
 }
 
 TEST_F(GameInstanceTest, DuplicateIdentifiersAreAContentErrorNamingBothAssets) {

@@ -25,7 +25,7 @@ const char* const kTypes[] = {"GameInstance", "MonetizationManager", "AesPrefsMo
                               "PrefsMonetizationSave", "MatchRewardHandler"};
 
 // A copy of the shipped economy content, with a menu scene holding only this layer's objects
-// (other layers' components are not registered here).
+// and settings (other layers' types are not registered here).
 class ShippedContentTest : public test::EconomyTest {
 protected:
     void SetUp() override {
@@ -39,7 +39,14 @@ protected:
             for (const json& c : object.value("components", json::array()))
                 ours = ours && std::find(std::begin(kTypes), std::end(kTypes),
                                          c["type"].get<std::string>()) != std::end(kTypes);
-            if (ours) objects.push_back(object);
+            if (!ours) continue;
+            // Maps and character templates belong to other layers' content.
+            json copy = object;
+            for (json& c : copy["components"]) {
+                for (const char* key : {"maps", "characterPrefab", "botPrefab"})
+                    c.erase(key);
+            }
+            objects.push_back(copy);
         }
         content.Write("scenes/menu.json", {{"objects", objects}});
         MakeWorld();
