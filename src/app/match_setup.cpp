@@ -24,9 +24,7 @@ std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
     PlayerPrefs::Use(
         *world, o.store ? o.store : std::shared_ptr<PreferenceStore>(MakeMemoryPreferenceStore()));
     EnsurePhysics(*world);
-    LayerCollisionRules::Of(*world).apply = [](int a, int b) {
-        Physics::IgnoreLayerCollision(a, b, true);
-    };
+
     InstallInputDevices(*world, std::make_unique<NullInputSource>());
     NetworkSettings ns;
     ns.appId = o.appId;

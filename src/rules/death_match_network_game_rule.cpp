@@ -56,7 +56,15 @@ void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
 
 void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
     ReadFields(r, static_cast<IONetworkGameRule&>(rule));
-    r("endMatchCountDown", rule.endMatchCountDown)("rewards", rule.rewards);
+    r("endMatchCountDown", rule.endMatchCountDown);
+    // The reward table is written inline, or shared as a MatchRewardTable asset named here.
+    if (r.Has("rewards") && r.json()["rewards"].is_string()) {
+        MatchRewardTable* table = nullptr;
+        r("rewards", table);
+        if (table) rule.rewards = table->rewards;
+    } else {
+        r("rewards", rule.rewards);
+    }
 }
 
 void RegisterRuleTypes(ComponentRegistry& registry) {
