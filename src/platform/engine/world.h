@@ -82,6 +82,8 @@ public:
     bool StepUntil(const std::function<bool()>& condition, float frameSeconds, int maxFrames);
 
     TimeState& time() { return time_; }
+    // Advances whenever any transform of this world changes (it numbers Transform::version()).
+    unsigned transformChangeCount() const { return transformCounter_; }
     RandomGenerator& random() { return random_; }
 
     // ---- objects ----

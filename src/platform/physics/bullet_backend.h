@@ -5,7 +5,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,9 +114,18 @@ struct PairKey {
         if (x.a != y.a) return x.a < y.a;
         return x.b < y.b;
     }
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+};
+
+// A pair touching after the last step.
+struct PairRecord {
+    PairKey key;
+    ColliderState* a;
+    ColliderState* b;
 };
 
 struct PairContact {
+    PairKey key;
     ColliderState* a = nullptr;
     ColliderState* b = nullptr;
     std::vector<ContactPoint> points;  // seen from a
@@ -140,6 +148,7 @@ struct Delivery {
     Ref<Collider> other;
     std::shared_ptr<const PairContact> contact;  // collisions; null for exits
     bool selfIsA = true;
+    uint64_t removals = 0;  // Impl::removals when queued
 };
 
 class DynamicsWorld;
@@ -161,6 +170,10 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<physics_detail::PairFilter> filter;
     std::unique_ptr<physics_detail::DynamicsWorld> dynamics;
+    // Triggers live in a collision-only world of their own: they never pair up in the simulation,
+    // and moving them each step costs the solid broadphase nothing.
+    std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
+    std::unique_ptr<btCollisionWorld> triggers;
     btVector3 gravity{0, -9.81f, 0};
 
     uint64_t nextId = 1;
@@ -171,10 +184,11 @@ struct PhysicsWorld::Impl {
     // Shapes a body may still point at until it is rebuilt.
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;
     bool filterDirty = false;
+    // World::transformChangeCount() when the simulation last matched every transform.
+    unsigned syncedTransforms = ~0u;
 
-    std::map<physics_detail::PairKey,
-             std::pair<physics_detail::ColliderState*, physics_detail::ColliderState*>>
-        pairs;
+    std::vector<physics_detail::PairRecord> pairs;  // sorted by key
+    uint64_t removals = 0;  // bumped whenever a collider leaves, dropping its pairs
     std::deque<physics_detail::Delivery> deliveries;
     bool delivering = false;
     Stats lastStats;
@@ -201,10 +215,14 @@ struct PhysicsWorld::Impl {
     // ---- stepping ----
     void SyncTransforms();
     void Step(float dt);
+    void IntegrateDetached(float dt);
     void WriteBack();
-    void CollectCollisions(std::map<physics_detail::PairKey, physics_detail::PairContact>& out);
-    void CollectTriggers(std::map<physics_detail::PairKey, physics_detail::PairContact>& out);
-    void Deliver(std::map<physics_detail::PairKey, physics_detail::PairContact>& current);
+    void CollectCollisions(std::vector<physics_detail::PairContact>& out);
+    void CollectTriggers(std::vector<physics_detail::PairContact>& out);
+    void Deliver(std::vector<physics_detail::PairContact>& current);
+    bool HasPair(const physics_detail::PairKey& key) const;
+    bool MayTouch(const physics_detail::ColliderState& trigger,
+                  const btCollisionObject* other) const;
     void RunDeliveries();
     void DeliverOne(const physics_detail::Delivery& d);
 
@@ -222,8 +240,10 @@ struct PhysicsWorld::Impl {
     btTransform ColliderPose(const Collider& c) const;
     btTransform WorldPoseOf(const physics_detail::ColliderState& c) const;
     void QueryPrepare();
+    btCollisionWorld& WorldOf(const physics_detail::ColliderState& s) const;
     std::vector<RaycastHit> RayQuery(Vector3 origin, Vector3 direction, float maxDistance,
-                                     int layerMask, QueryTriggerInteraction triggers, bool nearest);
+                                     int layerMask, QueryTriggerInteraction triggerMode,
+                                     bool nearest);
 };
 
 }  // namespace arena

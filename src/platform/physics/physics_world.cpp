@@ -100,21 +100,11 @@ private:
 
 namespace {
 
-// Everything a trigger touches at its current pose.
+// The contact points of a trigger against one candidate, at its current pose.
 struct TriggerContactCallback : btCollisionWorld::ContactResultCallback {
     TriggerContactCallback(const PhysicsWorld::Impl& impl, ColliderState& trigger,
                            std::vector<ColliderState*>& out)
         : impl(impl), trigger(trigger), out(out) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        Entry* e = EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!e) return false;
-        if (e->type == Entry::Type::Body) {
-            auto* b = static_cast<BodyState*>(e);
-            return !b->noSolid && b != trigger.body;
-        }
-        return impl.TriggerPairAllowed(&trigger, static_cast<ColliderState*>(e));
-    }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
                              int index0, const btCollisionObjectWrapper* w1, int,
@@ -133,21 +123,11 @@ struct TriggerContactCallback : btCollisionWorld::ContactResultCallback {
     std::vector<ColliderState*>& out;
 };
 
-// Everything a trigger passes on its way from one pose to the next.
+// Where a trigger meets one candidate on its way from one pose to the next.
 struct TriggerSweepCallback : btCollisionWorld::ConvexResultCallback {
     TriggerSweepCallback(const PhysicsWorld::Impl& impl, ColliderState& trigger,
                          std::vector<ColliderState*>& out)
         : impl(impl), trigger(trigger), out(out) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        Entry* e = EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!e) return false;
-        if (e->type == Entry::Type::Body) {
-            auto* b = static_cast<BodyState*>(e);
-            return !b->noSolid && b != trigger.body;
-        }
-        return impl.TriggerPairAllowed(&trigger, static_cast<ColliderState*>(e));
-    }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -201,16 +181,15 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 
 struct AabbCollector : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
-        objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<const btCollisionObject*> objects;
+    std::vector<btCollisionObject*> objects;
 };
 
 }  // namespace
 
-// ---- PhysicsWorld::Impl: set-up
-// ------------------------------------------------------------------
+// ---- PhysicsWorld::Impl: set-up ----------------------------------------------------------------
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
@@ -222,21 +201,31 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
     dynamics = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                configuration.get());
     dynamics->setGravity(gravity);
-    // Static objects and triggers are refreshed by hand when they move.
+    // Static objects are refreshed by hand when they move.
     dynamics->setForceUpdateAllAabbs(false);
+    triggerBroadphase = std::make_unique<btDbvtBroadphase>();
+    // Pairs are never asked of this broadphase; deferring keeps it from looking for any.
+    triggerBroadphase->m_deferedcollide = true;
+    triggers = std::make_unique<btCollisionWorld>(dispatcher.get(), triggerBroadphase.get(),
+                                                  configuration.get());
+    triggers->setForceUpdateAllAabbs(false);
+}
+
+btCollisionWorld& PhysicsWorld::Impl::WorldOf(const ColliderState& s) const {
+    return s.builtTrigger ? static_cast<btCollisionWorld&>(*triggers) : *dynamics;
 }
 
 PhysicsWorld::Impl::~Impl() {
     deliveries.clear();
     pairs.clear();
     for (auto& c : colliders) {
-        if (c->object && c->inWorld) dynamics->removeCollisionObject(c->object.get());
+        if (c->object && c->inWorld) WorldOf(*c).removeCollisionObject(c->object.get());
         c->inWorld = false;
         Access::State(*c->collider) = nullptr;
         Access::Physics(*c->collider) = nullptr;
     }
     for (auto& b : bodies) {
-        if (b->inWorld) dynamics->removeRigidBody(b->body.get());
+        if (b->inWorld && !b->noSolid) dynamics->removeRigidBody(b->body.get());
         b->inWorld = false;
         Access::State(*b->rb) = nullptr;
         Access::Physics(*b->rb) = nullptr;
@@ -247,8 +236,7 @@ PhysicsWorld::Impl::~Impl() {
     retiredShapes.clear();
 }
 
-// ---- registration
-// ---------------------------------------------------------------------------------
+// ---- registration ------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
     if (Access::State(c)) return;
@@ -266,19 +254,19 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
 void PhysicsWorld::Impl::RemoveCollider(Collider& c, bool notify) {
     ColliderState* s = Access::State(c);
     if (!s) return;
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        auto [a, b] = it->second;
-        if (a != s && b != s) {
-            ++it;
-            continue;
-        }
-        if (notify) {
-            ColliderState* remaining = a == s ? b : a;
-            HookType type = it->first.collision ? HookType::CollisionExit : HookType::TriggerExit;
-            deliveries.push_back(Delivery{type, it->first, Ref<Collider>(remaining->collider),
-                                          Ref<Collider>(&c), nullptr, remaining == a});
-        }
-        it = pairs.erase(it);
+    bool dropped = false;
+    for (const PairRecord& p : pairs) {
+        if (p.a != s && p.b != s) continue;
+        dropped = true;
+        if (!notify) continue;
+        ColliderState* remaining = p.a == s ? p.b : p.a;
+        HookType type = p.key.collision ? HookType::CollisionExit : HookType::TriggerExit;
+        deliveries.push_back(Delivery{type, p.key, Ref<Collider>(remaining->collider),
+                                      Ref<Collider>(&c), nullptr, remaining == p.a, removals + 1});
+    }
+    if (dropped) {
+        std::erase_if(pairs, [s](const PairRecord& p) { return p.a == s || p.b == s; });
+        ++removals;
     }
     Detach(*s);
     std::erase(dirtyColliders, s);
@@ -373,8 +361,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyState& s) {
     }
 }
 
-// ---- building
-// -------------------------------------------------------------------------------------
+// ---- building ----------------------------------------------------------------------------------
 
 BodyState* PhysicsWorld::Impl::FindBody(const Collider& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {
@@ -444,7 +431,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderState& s) {
 
 void PhysicsWorld::Impl::Detach(ColliderState& s) {
     if (s.object) {
-        if (s.inWorld) dynamics->removeCollisionObject(s.object.get());
+        if (s.inWorld) WorldOf(s).removeCollisionObject(s.object.get());
         s.inWorld = false;
         s.object.reset();
     }
@@ -492,14 +479,14 @@ void PhysicsWorld::Impl::Attach(ColliderState& s) {
     // Not refreshed by updateAabbs: these are moved (and their bounds updated) by hand.
     object->setActivationState(ISLAND_SLEEPING);
     s.object = std::move(object);
-    dynamics->addCollisionObject(s.object.get(), kGroup, kMask);
+    WorldOf(s).addCollisionObject(s.object.get(), kGroup, kMask);
     s.inWorld = true;
     s.hasLastPose = false;
     s.teleported = true;
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyState& s) {
-    if (s.inWorld && s.body) dynamics->removeRigidBody(s.body.get());
+    if (s.inWorld && s.body && !s.noSolid) dynamics->removeRigidBody(s.body.get());
     s.inWorld = false;
 }
 
@@ -574,7 +561,9 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& b) {
     b.builtKinematic = kinematic;
     ApplyBodySettings(b);
     b.layer = LayerOf(b);
-    dynamics->addRigidBody(b.body.get(), kGroup, kMask);
+    // A body without solid colliders touches nothing in the simulation: it stays out of the
+    // Bullet world (and its broadphase) and is integrated by IntegrateDetached.
+    if (!b.noSolid) dynamics->addRigidBody(b.body.get(), kGroup, kMask);
     b.inWorld = true;
     b.version = rb.transform().version();
     b.dirty = false;
@@ -612,12 +601,11 @@ void PhysicsWorld::Impl::RefreshFilters() {
             dynamics->refreshBroadphaseProxy(c->object.get());
     }
     for (auto& b : bodies) {
-        if (b->inWorld) dynamics->refreshBroadphaseProxy(b->body.get());
+        if (b->inWorld && !b->noSolid) dynamics->refreshBroadphaseProxy(b->body.get());
     }
 }
 
-// ---- filters
-// ----------------------------------------------------------------------------------------
+// ---- filters -----------------------------------------------------------------------------------
 
 bool PhysicsWorld::Impl::LayersInteract(int a, int b) const {
     if (a < 0 || a >= LayerCount || b < 0 || b >= LayerCount) return true;
@@ -693,8 +681,7 @@ btTransform PhysicsWorld::Impl::WorldPoseOf(const ColliderState& c) const {
     return ColliderPose(*c.collider);
 }
 
-// ---- stepping
-// ---------------------------------------------------------------------------------------
+// ---- stepping ----------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::SyncTransforms() {
     SyncStructure();
@@ -706,7 +693,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
         int layer = LayerOf(b);
         if (layer != b.layer) {
             b.layer = layer;
-            dynamics->refreshBroadphaseProxy(b.body.get());
+            if (!b.noSolid) dynamics->refreshBroadphaseProxy(b.body.get());
         }
         btRigidBody& body = *b.body;
         bool moved = false;
@@ -733,7 +720,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
             }
             moved = true;
         }
-        if (moved) dynamics->updateSingleAabb(&body);
+        if (moved && !b.noSolid) dynamics->updateSingleAabb(&body);
     }
     bool restructure = false;
     for (auto& cp : colliders) {
@@ -758,7 +745,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
             btTransform pose = ColliderPose(*c.collider);
             c.object->setWorldTransform(pose);
             c.object->setInterpolationWorldTransform(pose);
-            dynamics->updateSingleAabb(c.object.get());
+            WorldOf(c).updateSingleAabb(c.object.get());
             c.teleported = true;
         } else if (c.body) {
             btTransform local =
@@ -770,6 +757,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
         }
     }
     if (restructure) SyncStructure();
+    syncedTransforms = owner.world_.transformChangeCount();
 }
 
 void PhysicsWorld::Impl::WriteBack() {
@@ -796,7 +784,7 @@ void PhysicsWorld::Impl::WriteBack() {
     }
 }
 
-void PhysicsWorld::Impl::CollectCollisions(std::map<PairKey, PairContact>& out) {
+void PhysicsWorld::Impl::CollectCollisions(std::vector<PairContact>& out) {
     int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -813,9 +801,10 @@ void PhysicsWorld::Impl::CollectCollisions(std::map<PairKey, PairContact>& out) 
             bool swap = c0->id > c1->id;
             ColliderState* a = swap ? c1 : c0;
             ColliderState* b = swap ? c0 : c1;
-            PairContact& pc = out[PairKey{true, a->id, b->id}];
-            pc.a = a;
-            pc.b = b;
+            PairKey key{true, a->id, b->id};
+            if (out.empty() || !(out.back().key == key))
+                out.push_back(PairContact{key, a, b, {}, Vector3(0)});
+            PairContact& pc = out.back();
             // Bullet's normal points from body 1 toward body 0.
             btVector3 towardA = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
             ContactPoint cp;
@@ -830,8 +819,20 @@ void PhysicsWorld::Impl::CollectCollisions(std::map<PairKey, PairContact>& out) 
     }
 }
 
-void PhysicsWorld::Impl::CollectTriggers(std::map<PairKey, PairContact>& out) {
-    std::vector<ColliderState*> triggers;
+bool PhysicsWorld::Impl::MayTouch(const ColliderState& trigger,
+                                  const btCollisionObject* other) const {
+    if (other == trigger.object.get()) return false;
+    Entry* e = EntryOf(other);
+    if (!e) return false;
+    if (e->type == Entry::Type::Body) {
+        auto* b = static_cast<BodyState*>(e);
+        return !b->noSolid && b != trigger.body;
+    }
+    return TriggerPairAllowed(&trigger, static_cast<ColliderState*>(e));
+}
+
+void PhysicsWorld::Impl::CollectTriggers(std::vector<PairContact>& out) {
+    std::vector<ColliderState*> active;
     std::vector<btTransform> poses;
     for (auto& cp : colliders) {
         ColliderState& c = *cp;
@@ -840,59 +841,131 @@ void PhysicsWorld::Impl::CollectTriggers(std::map<PairKey, PairContact>& out) {
         btTransform pose = ColliderPose(*c.collider);
         c.object->setWorldTransform(pose);
         c.object->setInterpolationWorldTransform(pose);
-        dynamics->updateSingleAabb(c.object.get());
+        triggers->updateSingleAabb(c.object.get());
         c.version = c.collider->transform().version();
-        triggers.push_back(&c);
+        active.push_back(&c);
         poses.push_back(pose);
     }
     int sweeps = 0;
     std::vector<ColliderState*> touched;
-    for (size_t i = 0; i < triggers.size(); ++i) {
-        ColliderState& t = *triggers[i];
+    AabbCollector candidates;
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
+    for (size_t i = 0; i < active.size(); ++i) {
+        ColliderState& t = *active[i];
         const btTransform& pose = poses[i];
+        // Moving less than its inner radius per step, a trigger cannot skip over anything; a
+        // faster one is swept along its motion (teleports are not).
+        bool sweep = t.body && t.hasLastPose && !t.teleported &&
+                     (pose.getOrigin() - t.lastPose.getOrigin()).length() > t.innerRadius;
+        btVector3 endMin, endMax;
+        t.shape->getAabb(pose, endMin, endMax);
+        endMin -= pad;
+        endMax += pad;
+        btVector3 lo = endMin, hi = endMax;
+        if (sweep) {
+            btVector3 startMin, startMax;
+            t.shape->getAabb(t.lastPose, startMin, startMax);
+            lo.setMin(startMin - pad);
+            hi.setMax(startMax + pad);
+            ++sweeps;
+        }
+        // One pass over both broadphases finds the candidates of the overlap and the sweep.
+        candidates.objects.clear();
+        broadphase->aabbTest(lo, hi, candidates);
+        triggerBroadphase->aabbTest(lo, hi, candidates);
         touched.clear();
-        if (t.body && t.hasLastPose && !t.teleported) {
-            float moved = (pose.getOrigin() - t.lastPose.getOrigin()).length();
-            // Moving less than its inner radius per step, it cannot skip over anything.
-            if (moved > t.innerRadius) {
-                TriggerSweepCallback sweep(*this, t, touched);
-                dynamics->convexSweepTest(t.shape.get(), t.lastPose, pose, sweep);
-                ++sweeps;
+        TriggerContactCallback contact(*this, t, touched);
+        TriggerSweepCallback swept(*this, t, touched);
+        for (btCollisionObject* o : candidates.objects) {
+            if (!MayTouch(t, o)) continue;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (TestAabbAgainstAabb2(endMin, endMax, proxy->m_aabbMin, proxy->m_aabbMax))
+                dynamics->contactPairTest(t.object.get(), o, contact);
+            if (sweep) {
+                btCollisionWorld::objectQuerySingle(t.shape.get(), t.lastPose, pose, o,
+                                                    o->getCollisionShape(), o->getWorldTransform(),
+                                                    swept, 0);
             }
         }
-        TriggerContactCallback contact(*this, t, touched);
-        dynamics->contactTest(t.object.get(), contact);
         t.lastPose = pose;
         t.hasLastPose = true;
         t.teleported = false;
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         for (ColliderState* o : touched) {
             ColliderState* a = t.id < o->id ? &t : o;
             ColliderState* b = t.id < o->id ? o : &t;
-            PairContact& pc = out[PairKey{false, a->id, b->id}];
-            pc.a = a;
-            pc.b = b;
+            out.push_back(PairContact{PairKey{false, a->id, b->id}, a, b, {}, Vector3(0)});
         }
     }
     lastStats.sweeps = sweeps;
+}
+
+void PhysicsWorld::Impl::IntegrateDetached(float dt) {
+    // What Bullet does for a body on its own: forces and gravity, damping, then the move.
+    for (auto& bp : bodies) {
+        BodyState& b = *bp;
+        if (!b.inWorld || !b.noSolid) continue;
+        btRigidBody& body = *b.body;
+        if (b.builtKinematic) {
+            body.saveKinematicState(dt);
+            continue;
+        }
+        btVector3 linear =
+            body.getLinearVelocity() + body.getTotalForce() * (body.getInvMass() * dt);
+        if (b.rb->useGravity()) linear += gravity * dt;
+        btVector3 angular = body.getAngularVelocity() +
+                            body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
+        body.setLinearVelocity(linear * body.getLinearFactor());
+        body.setAngularVelocity(angular * body.getAngularFactor());
+        body.applyDamping(dt);
+        btTransform next;
+        body.predictIntegratedTransform(dt, next);
+        body.proceedToTransform(next);
+        body.clearForces();
+    }
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
     if (!(dt > 0)) return;
     SyncTransforms();
     dynamics->stepSimulation(dt, 0, dt);
-    std::map<PairKey, PairContact> current;
+    IntegrateDetached(dt);
+    std::vector<PairContact> current;
     CollectCollisions(current);
     dynamics->ReleasePredictive();
     WriteBack();
     dynamics->updateAabbs();
     CollectTriggers(current);
+    // Several manifolds, or both triggers of a pair, may report the same pair: merge them.
+    std::stable_sort(current.begin(), current.end(),
+                     [](const PairContact& x, const PairContact& y) { return x.key < y.key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < current.size(); ++i) {
+        if (kept > 0 && current[kept - 1].key == current[i].key) {
+            PairContact& into = current[kept - 1];
+            into.points.insert(into.points.end(), current[i].points.begin(),
+                               current[i].points.end());
+            into.impulse += current[i].impulse;
+        } else {
+            if (kept != i) current[kept] = std::move(current[i]);
+            ++kept;
+        }
+    }
+    current.resize(kept);
+    syncedTransforms = owner.world_.transformChangeCount();
     Deliver(current);
 }
 
-// ---- contacts
-// ---------------------------------------------------------------------------------------
+// ---- contacts ----------------------------------------------------------------------------------
 
-void PhysicsWorld::Impl::Deliver(std::map<PairKey, PairContact>& current) {
+bool PhysicsWorld::Impl::HasPair(const PairKey& key) const {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                               [](const PairRecord& p, const PairKey& k) { return p.key < k; });
+    return it != pairs.end() && it->key == key;
+}
+
+void PhysicsWorld::Impl::Deliver(std::vector<PairContact>& current) {
     struct Event {
         HookType type;
         PairKey key;
@@ -902,56 +975,45 @@ void PhysicsWorld::Impl::Deliver(std::map<PairKey, PairContact>& current) {
     };
     // Per kind (triggers, then collisions): exits, then enters, then stays.
     std::vector<Event> groups[2][3];
-    auto oldIt = pairs.begin();
-    auto newIt = current.begin();
-    while (oldIt != pairs.end() || newIt != current.end()) {
-        bool takeOld =
-            newIt == current.end() || (oldIt != pairs.end() && oldIt->first < newIt->first);
-        bool takeNew =
-            oldIt == pairs.end() || (newIt != current.end() && newIt->first < oldIt->first);
+    std::vector<PairRecord> next;
+    next.reserve(current.size());
+    size_t o = 0, n = 0;
+    while (o < pairs.size() || n < current.size()) {
+        bool takeOld = n == current.size() || (o < pairs.size() && pairs[o].key < current[n].key);
         if (takeOld) {
-            const PairKey& k = oldIt->first;
-            groups[k.collision][0].push_back(
-                Event{k.collision ? HookType::CollisionExit : HookType::TriggerExit, k,
-                      oldIt->second.first, oldIt->second.second, nullptr});
-            ++oldIt;
-        } else {
-            const PairKey& k = newIt->first;
-            ColliderState* a = newIt->second.a;
-            ColliderState* b = newIt->second.b;
-            auto contact = k.collision
-                               ? std::make_shared<const PairContact>(std::move(newIt->second))
-                               : nullptr;
-            if (takeNew) {
-                groups[k.collision][1].push_back(
-                    Event{k.collision ? HookType::CollisionEnter : HookType::TriggerEnter, k, a, b,
-                          contact});
-            } else {
-                groups[k.collision][2].push_back(
-                    Event{k.collision ? HookType::CollisionStay : HookType::TriggerStay, k, a, b,
-                          contact});
-                ++oldIt;
-            }
-            ++newIt;
+            const PairRecord& p = pairs[o++];
+            HookType exit = p.key.collision ? HookType::CollisionExit : HookType::TriggerExit;
+            groups[p.key.collision][0].push_back(Event{exit, p.key, p.a, p.b, nullptr});
+            continue;
         }
+        PairContact& pc = current[n++];
+        bool stays = o < pairs.size() && pairs[o].key == pc.key;
+        if (stays) ++o;
+        PairKey key = pc.key;
+        ColliderState* a = pc.a;
+        ColliderState* b = pc.b;
+        next.push_back(PairRecord{key, a, b});
+        auto contact = key.collision ? std::make_shared<const PairContact>(std::move(pc)) : nullptr;
+        HookType type = key.collision ? (stays ? HookType::CollisionStay : HookType::CollisionEnter)
+                                      : (stays ? HookType::TriggerStay : HookType::TriggerEnter);
+        groups[key.collision][stays ? 2 : 1].push_back(Event{type, key, a, b, std::move(contact)});
     }
-    // Moving a contact into its event keeps its collider pointers.
-    pairs.clear();
-    int triggerPairs = 0, collisionPairs = 0;
-    for (auto& [key, pc] : current) {
-        pairs.emplace_hint(pairs.end(), key, std::make_pair(pc.a, pc.b));
-        (key.collision ? collisionPairs : triggerPairs)++;
-    }
+    pairs = std::move(next);
+    int triggerPairs = 0;
+    for (const PairRecord& p : pairs)
+        triggerPairs += p.key.collision ? 0 : 1;
     lastStats.triggerPairs = triggerPairs;
-    lastStats.collisionPairs = collisionPairs;
+    lastStats.collisionPairs = static_cast<int>(pairs.size()) - triggerPairs;
 
     for (auto& kind : groups) {
         for (auto& list : kind) {
             for (Event& e : list) {
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.a->collider),
-                                              Ref<Collider>(e.b->collider), e.contact, true});
+                                              Ref<Collider>(e.b->collider), e.contact, true,
+                                              removals});
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.b->collider),
-                                              Ref<Collider>(e.a->collider), e.contact, false});
+                                              Ref<Collider>(e.a->collider), e.contact, false,
+                                              removals});
             }
         }
     }
@@ -972,6 +1034,17 @@ void PhysicsWorld::Impl::RunDeliveries() {
     }
 }
 
+namespace {
+
+// The body a registered collider moves with, as last built.
+Rigidbody* BodyOf(Collider& c) {
+    ColliderState* s = Access::State(c);
+    if (!s) return c.attachedRigidbody();
+    return s->body ? s->body->rb : nullptr;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
     auto live = [&] {
         Collider* self = d.self.get();
@@ -980,7 +1053,8 @@ void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
         Collider* other = d.other.get();
         if (!other) return false;
         if (IsExit(d.type)) return true;
-        return Access::State(*other) != nullptr && pairs.count(d.key) != 0;
+        if (Access::State(*other) == nullptr) return false;
+        return removals == d.removals || HasPair(d.key);
     };
     if (!live()) return;
     Collider& self = *d.self.get();
@@ -991,7 +1065,7 @@ void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
                        d.type == HookType::CollisionExit;
     if (isCollision) {
         collision.collider = &other;
-        collision.rigidbody = other.attachedRigidbody();
+        collision.rigidbody = BodyOf(other);
         collision.thisCollider = &self;
         if (d.contact) {
             collision.contacts = d.contact->points;
@@ -1007,7 +1081,7 @@ void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
     }
 
     GameObject* targets[2] = {&self.gameObject(), nullptr};
-    if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
+    if (Rigidbody* rb = BodyOf(self); rb && &rb->gameObject() != targets[0])
         targets[1] = &rb->gameObject();
     for (GameObject* target : targets) {
         if (!target) continue;
@@ -1041,19 +1115,18 @@ void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
     }
 }
 
-// ---- queries
-// ----------------------------------------------------------------------------------------
+// ---- queries -----------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::QueryPrepare() {
-    if (owner.autoSyncTransforms_) {
+    // Nothing moved since the last sync: only edits to colliders and bodies need building.
+    if (owner.autoSyncTransforms_ && owner.world_.transformChangeCount() != syncedTransforms) {
         SyncTransforms();
     } else {
         SyncStructure();
     }
 }
 
-// ---- PhysicsWorld
-// -----------------------------------------------------------------------------------
+// ---- PhysicsWorld ------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     layerMasks_.fill(0xFFFFFFFFu);
@@ -1114,7 +1187,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
 
 std::vector<RaycastHit> PhysicsWorld::Impl::RayQuery(Vector3 origin, Vector3 direction,
                                                      float maxDistance, int layerMask,
-                                                     QueryTriggerInteraction triggers,
+                                                     QueryTriggerInteraction triggerMode,
                                                      bool nearest) {
     std::vector<RaycastHit> out;
     float length = glm::length(direction);
@@ -1124,8 +1197,9 @@ std::vector<RaycastHit> PhysicsWorld::Impl::RayQuery(Vector3 origin, Vector3 dir
     float distance = std::min(maxDistance, kMaxRayLength);
     btVector3 from = ToBt(origin);
     btVector3 to = ToBt(origin + dir * distance);
-    RayCallback cb(*this, layerMask, HitTriggers(triggers), nearest);
+    RayCallback cb(*this, layerMask, HitTriggers(triggerMode), nearest);
     dynamics->rayTest(from, to, cb);
+    if (cb.hitTriggers) triggers->rayTest(from, to, cb);
     // One hit per collider; a collider holding the origin (hit at distance 0) is not hit.
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRecord& x, const RayHitRecord& y) {
         if (x.fraction != y.fraction) return x.fraction < y.fraction;
@@ -1160,6 +1234,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     btVector3 extent(radius, radius, radius);
     AabbCollector collector;
     impl_->broadphase->aabbTest(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
     std::vector<ColliderState*> found;
     for (const btCollisionObject* object : collector.objects) {
         Entry* e = EntryOf(object);

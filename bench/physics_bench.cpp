@@ -1,0 +1,144 @@
+// Cost of one fixed physics step in a busy arena (200 walking characters among 100 walls, 300
+// moving trigger spheres) and of overlap-sphere and ray queries against it.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/transform.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
+
+namespace arena {
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kHalfArena = 60;
+
+struct Arena {
+    std::unique_ptr<World> world = std::make_unique<World>(WorldOptions{"bench"});
+    PhysicsWorld* physics = nullptr;
+    std::vector<Rigidbody*> characters;
+    std::vector<Vector3> headings;
+    std::vector<Rigidbody*> shots;
+    long steps = 0;
+
+    Arena() {
+        World::Scope scope(*world);
+        physics = &EnsurePhysics(*world);
+        physics->IgnoreLayerCollision(8, 8);
+        RandomGenerator random(7);
+        GameObject& floor = world->CreateGameObject("Floor");
+        floor.transform().SetPosition(Vector3(0, -0.5f, 0));
+        floor.AddComponent<BoxCollider>().SetSize(
+            Vector3(2 * kHalfArena + 10, 1, 2 * kHalfArena + 10));
+        for (int i = 0; i < 100; ++i) {
+            GameObject& wall = world->CreateGameObject("Wall");
+            wall.SetTag("Wall");
+            wall.transform().SetPosition(Vector3(random.Range(-kHalfArena, kHalfArena), 1,
+                                                 random.Range(-kHalfArena, kHalfArena)));
+            wall.transform().SetEulerAngles(Vector3(0, random.Range(0.0f, 180.0f), 0));
+            wall.AddComponent<BoxCollider>().SetSize(Vector3(4, 2, 0.4f));
+        }
+        for (int i = 0; i < 200; ++i) {
+            GameObject& c = world->CreateGameObject("Character");
+            c.SetLayer(8);
+            c.transform().SetPosition(
+                Vector3(-50 + (i % 20) * 5.0f, 0.05f, -50 + (i / 20) * 10.0f));
+            auto& cap = c.AddComponent<CapsuleCollider>();
+            cap.SetCenter(Vector3(0, 1, 0));
+            auto& rb = c.AddComponent<Rigidbody>();
+            rb.SetFreezeRotation(glm::bvec3(true, false, true));
+            characters.push_back(&rb);
+            float a = random.Range(0.0f, 2 * Math::PI);
+            headings.emplace_back(std::sin(a), 0, std::cos(a));
+        }
+        for (int i = 0; i < 300; ++i) {
+            GameObject& s = world->CreateGameObject("Shot");
+            s.transform().SetPosition(Vector3(random.Range(-kHalfArena, kHalfArena), 1,
+                                              random.Range(-kHalfArena, kHalfArena)));
+            auto& sphere = s.AddComponent<SphereCollider>();
+            sphere.SetRadius(0.3f);
+            sphere.SetIsTrigger(true);
+            auto& rb = s.AddComponent<Rigidbody>();
+            rb.SetUseGravity(false);
+            float a = random.Range(0.0f, 2 * Math::PI);
+            rb.SetVelocity(Vector3(std::sin(a), 0, std::cos(a)) * 20.0f);
+            shots.push_back(&rb);
+        }
+        for (int i = 0; i < 50; ++i)
+            Step();
+    }
+
+    // What gameplay does before each step, then the step itself.
+    void Step() {
+        World::Scope scope(*world);
+        bool turn = steps % 50 == 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (turn) headings[i] = Vector3(-headings[i].z, 0, headings[i].x);
+            Rigidbody& rb = *characters[i];
+            Vector3 change = headings[i] * 4.0f - rb.velocity();
+            rb.AddVelocityChange(Vector3(change.x, 0, change.z));
+        }
+        for (Rigidbody* rb : shots) {
+            Vector3 p = rb->position();
+            Vector3 v = rb->velocity();
+            if (std::fabs(p.x) > kHalfArena && p.x * v.x > 0) v.x = -v.x;
+            if (std::fabs(p.z) > kHalfArena && p.z * v.z > 0) v.z = -v.z;
+            rb->SetVelocity(v);
+        }
+        physics->FixedStep(*world, kStep);
+        ++steps;
+    }
+};
+
+void BM_FixedStep(benchmark::State& state) {
+    Arena arena;
+    for (auto _ : state)
+        arena.Step();
+    auto stats = arena.physics->stats();
+    state.counters["bodies"] = stats.bodies;
+    state.counters["collisionPairs"] = stats.collisionPairs;
+    state.counters["triggerPairs"] = stats.triggerPairs;
+    state.counters["sweeps"] = stats.sweeps;
+}
+BENCHMARK(BM_FixedStep)->Unit(benchmark::kMicrosecond);
+
+// 1000 overlap spheres of radius 2 around the characters, as bots looking for enemies do; the
+// argument turns the per-query transform sync on or off.
+void BM_OverlapSphere1000(benchmark::State& state) {
+    Arena arena;
+    arena.physics->SetAutoSyncTransforms(state.range(0) != 0);
+    World::Scope scope(*arena.world);
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            Vector3 c =
+                arena.characters[static_cast<size_t>(i) % arena.characters.size()]->position();
+            found += arena.physics->OverlapSphere(c + Vector3(0, 1, 0), 2).size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_OverlapSphere1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// 1000 ray casts of length 20 from the characters, collecting every hit.
+void BM_RaycastAll1000(benchmark::State& state) {
+    Arena arena;
+    arena.physics->SetAutoSyncTransforms(false);
+    World::Scope scope(*arena.world);
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            size_t k = static_cast<size_t>(i) % arena.characters.size();
+            Vector3 c = arena.characters[k]->position() + Vector3(0, 1, 0);
+            found += arena.physics->RaycastAll(c, arena.headings[k], 20).size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_RaycastAll1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace arena
