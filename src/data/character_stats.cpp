@@ -1,5 +1,7 @@
 #include "data/character_stats.h"
 
+#include <cstdint>
+
 #include "platform/engine/fields.h"
 
 namespace arena {
@@ -22,13 +24,22 @@ void VisitFields(CharacterStats& s, Visitor&& v) {
     v("addDamageRateLeechHp", s.addDamageRateLeechHp);
 }
 
+// Integer fields wrap around like the 32-bit arithmetic of the wire format instead of overflowing.
+int WrappingAdd(int a, int b) {
+    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int WrappingNegate(int a) {
+    return static_cast<int>(0u - static_cast<uint32_t>(a));
+}
+
 }  // namespace
 
 CharacterStats operator+(const CharacterStats& a, const CharacterStats& b) {
     CharacterStats r;
-    r.addMaxHp = a.addMaxHp + b.addMaxHp;
-    r.addMaxArmor = a.addMaxArmor + b.addMaxArmor;
-    r.addMoveSpeed = a.addMoveSpeed + b.addMoveSpeed;
+    r.addMaxHp = WrappingAdd(a.addMaxHp, b.addMaxHp);
+    r.addMaxArmor = WrappingAdd(a.addMaxArmor, b.addMaxArmor);
+    r.addMoveSpeed = WrappingAdd(a.addMoveSpeed, b.addMoveSpeed);
     r.addWeaponDamageRate = a.addWeaponDamageRate + b.addWeaponDamageRate;
     r.addReduceDamageRate = a.addReduceDamageRate + b.addReduceDamageRate;
     r.addArmorReduceDamage = a.addArmorReduceDamage + b.addArmorReduceDamage;
@@ -42,9 +53,9 @@ CharacterStats operator+(const CharacterStats& a, const CharacterStats& b) {
 
 CharacterStats operator-(const CharacterStats& a, const CharacterStats& b) {
     CharacterStats r;
-    r.addMaxHp = a.addMaxHp - b.addMaxHp;
-    r.addMaxArmor = a.addMaxArmor - b.addMaxArmor;
-    r.addMoveSpeed = a.addMoveSpeed - b.addMoveSpeed;
+    r.addMaxHp = WrappingAdd(a.addMaxHp, WrappingNegate(b.addMaxHp));
+    r.addMaxArmor = WrappingAdd(a.addMaxArmor, WrappingNegate(b.addMaxArmor));
+    r.addMoveSpeed = WrappingAdd(a.addMoveSpeed, WrappingNegate(b.addMoveSpeed));
     r.addWeaponDamageRate = a.addWeaponDamageRate - b.addWeaponDamageRate;
     r.addReduceDamageRate = a.addReduceDamageRate - b.addReduceDamageRate;
     r.addArmorReduceDamage = a.addArmorReduceDamage - b.addArmorReduceDamage;

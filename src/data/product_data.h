@@ -67,6 +67,8 @@ public:
     std::string GetPriceText() const override;
     std::string GetPriceText(const std::string& currencyId) const;
 
+    // The price rule met by the balances (and not refused as bought already). Without a store
+    // (no MonetizationManager) nothing can be bought.
     bool CanBuy() const override;
     bool CanBuy(const std::string& currencyId) const;
     void Buy(BuyCallback callback) override;

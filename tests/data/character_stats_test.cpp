@@ -43,6 +43,14 @@ TEST(CharacterStatsTest, AddThenSubtractGivesTheFirstBlockBack) {
     EXPECT_NEAR(back.addDamageRateLeechHp, a.addDamageRateLeechHp, 1e-6);
 }
 
+TEST(CharacterStatsTest, IntegerFieldsWrapInsteadOfOverflowing) {
+    CharacterStats big, one;
+    big.addMaxHp = 2147483647;
+    one.addMaxHp = 1;
+    EXPECT_EQ((big + one).addMaxHp, -2147483647 - 1);
+    EXPECT_EQ(((big + one) - one).addMaxHp, 2147483647);
+}
+
 TEST(CharacterStatsTest, JsonIsKeyedByFieldNames) {
     CharacterStats a = Sample(0.5f, 3);
     auto j = ToJson(a);
