@@ -1,5 +1,6 @@
 #include "data/character_stats.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "platform/engine/fields.h"
@@ -67,10 +68,26 @@ CharacterStats operator-(const CharacterStats& a, const CharacterStats& b) {
     return r;
 }
 
+// The double nearest the float's shortest decimal form, so 0.05f is written as 0.05 (and reads
+// back as the same float).
+static double ShortestDouble(float value) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double out = 0;
+    std::from_chars(buffer, result.ptr, out);
+    return out;
+}
+
 nlohmann::json ToJson(const CharacterStats& stats) {
     nlohmann::json j = nlohmann::json::object();
     CharacterStats copy = stats;
-    VisitFields(copy, [&](const char* key, auto& value) { j[key] = value; });
+    VisitFields(copy, [&](const char* key, auto& value) {
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(value)>, float>) {
+            j[key] = ShortestDouble(value);
+        } else {
+            j[key] = value;
+        }
+    });
     return j;
 }
 

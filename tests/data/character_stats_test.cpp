@@ -58,6 +58,10 @@ TEST(CharacterStatsTest, JsonIsKeyedByFieldNames) {
     EXPECT_EQ(j["addMaxHp"], 3);
     EXPECT_EQ(j["addScoreRate"], 2.5);
     EXPECT_EQ(CharacterStatsFromJsonText(j.dump()), a);
+    CharacterStats small;
+    small.addDamageRateLeechHp = 0.05f;
+    EXPECT_EQ(ToJson(small)["addDamageRateLeechHp"].dump(), "0.05");
+    EXPECT_EQ(CharacterStatsFromJsonText(ToJson(small).dump())->addDamageRateLeechHp, 0.05f);
     // Missing keys are zero; wrong kinds or non-objects are refused.
     EXPECT_EQ(CharacterStatsFromJsonText(R"({"addMaxHp":5})")->addMaxHp, 5);
     EXPECT_FALSE(CharacterStatsFromJsonText(R"({"addMaxHp":"5"})"));
