@@ -736,7 +736,8 @@ void PhysicsWorld::Impl::SyncTransforms() {
         unsigned v = t.version();
         if (v == c.version) continue;
         c.version = v;
-        if (!SameScale(t.lossyScale(), c.builtScale)) {
+        // Moved by hand: it may also have been re-parented onto or off a body.
+        if (!SameScale(t.lossyScale(), c.builtScale) || FindBody(*c.collider) != c.body) {
             MarkDirty(c);
             restructure = true;
             continue;

@@ -97,6 +97,31 @@ TEST_F(RigidbodyTest, GravityAndKinematicSwitchAtRunTime) {
     EXPECT_LT(o.transform().position().y, 9.8f);
 }
 
+TEST_F(RigidbodyTest, KinematicBodyPushesWithoutBeingPushed) {
+    GameObject& pusher = Make("Pusher", Vector3(0, 0, 0));
+    AddBox(pusher, Vector3(1));
+    auto& rb = AddBody(pusher, false, true);
+    rb.SetMass(0.1f);
+    auto& pusherLog = pusher.AddComponent<ContactLog>();
+    GameObject& crate = Make("Crate", Vector3(2, 0, 0));
+    AddBox(crate, Vector3(1));
+    AddBody(crate, false).SetMass(100);
+    auto& crateLog = crate.AddComponent<ContactLog>();
+    for (int i = 1; i <= 50; ++i) {
+        rb.MovePosition(Vector3(i * 0.05f, 0, 0));
+        Steps(1);
+    }
+    EXPECT_NEAR(pusher.transform().position().x, 2.5f,
+                1e-4f);                               // on its path, however heavy the crate
+    EXPECT_GT(crate.transform().position().x, 3.4f);  // shoved ahead of it
+    EXPECT_EQ(crateLog.Count("CollisionEnter", "Pusher"), 1);
+    EXPECT_EQ(pusherLog.Count("CollisionEnter", "Crate"), 1);
+    float pushed = 0;
+    for (const auto& e : crateLog.events)
+        pushed += e.impulse.x;
+    EXPECT_GT(pushed, 100 * 2.5f * 0.9f);  // about the momentum the crate picked up
+}
+
 TEST_F(RigidbodyTest, VelocityChangeIgnoresMassAndImpulseDoesNot) {
     struct Case {
         float mass;
@@ -198,6 +223,36 @@ TEST_F(RigidbodyTest, ChildCollidersMoveWithTheBodyAndReportToBoth) {
     EXPECT_EQ(rootLog.Count("CollisionEnter", "Floor"), 2);
     ASSERT_NE(left.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
     EXPECT_EQ(&left.GetComponent<BoxCollider>()->attachedRigidbody()->gameObject(), &root);
+}
+
+TEST_F(RigidbodyTest, CollidersFollowReparentingAndLocalEdits) {
+    GameObject& cart = Make("Cart", Vector3(0, 10, 0));
+    AddBody(cart, false);
+    GameObject& crate = Make("Crate", Vector3(0, 10, 3));
+    auto& box = AddBox(crate, Vector3(1));
+    Steps(1);
+    EXPECT_EQ(box.attachedRigidbody(), nullptr);
+    // Put under the body, the crate moves with it.
+    crate.transform().SetParent(&cart.transform());
+    cart.GetComponent<Rigidbody>()->SetVelocity(Vector3(5, 0, 0));
+    Steps(10);
+    EXPECT_EQ(box.attachedRigidbody(), cart.GetComponent<Rigidbody>());
+    EXPECT_NEAR(crate.transform().position().x, 1, 1e-3f);
+    auto hit = physics.Raycast(Vector3(1, 20, 3), Vector3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &box);
+    EXPECT_EQ(hit->rigidbody, cart.GetComponent<Rigidbody>());
+    // Moved within the body, the shape moves too.
+    crate.transform().SetLocalPosition(Vector3(0, 0, -3));
+    hit = physics.Raycast(Vector3(crate.transform().position().x, 20, -3), Vector3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &box);
+    // Taken off again, it stays where it was left.
+    crate.transform().SetParent(nullptr);
+    Vector3 left = crate.transform().position();
+    Steps(5);
+    EXPECT_EQ(box.attachedRigidbody(), nullptr);
+    EXPECT_EQ(crate.transform().position(), left);
 }
 
 TEST_F(RigidbodyTest, ScaleAppliesToShapes) {
