@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/game_instance.h"
 #include "network/room_access.h"
 #include "platform/engine/log.h"
 
@@ -50,6 +51,10 @@ void SimpleRoomNetworkManager::Awake() {
     world().DontDestroyOnLoad(gameObject());
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetSendRate(sendRate);
+    // Only a scene the catalogue lists as a map is loaded when a room's master asks for it.
+    nc.acceptLevel = [](const std::string& scene) {
+        return BaseNetworkGameInstance::MapListBySceneNames().contains(scene);
+    };
     startPoints_.clear();
     NetworkView* view = networkView();
     if (!view) view = &gameObject().AddComponent<NetworkView>();

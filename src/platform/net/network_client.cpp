@@ -301,6 +301,11 @@ float NetworkClient::LevelLoadingProgress() const {
 void NetworkClient::OnLevel(const std::string& scene, bool onJoin) {
     if (!settings_.automaticallySyncScene) return;
     if (onJoin && world_->activeSceneName() == scene) return;
+    if (acceptLevel && !acceptLevel(scene)) {
+        Debug::LogWarning("The room's level \"" + scene +
+                          "\" is not one of this game's maps; not loaded");
+        return;
+    }
     StartLevelLoad(scene);
 }
 

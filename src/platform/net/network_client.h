@@ -5,6 +5,7 @@
 // callbacks to every NetworkBehaviour of the world. `Network::` reads the current world's client.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,9 @@ public:
     float LevelLoadingProgress() const;
     bool IsLoadingLevel() const { return lastLoad_ && !lastLoad_->isDone; }
     void SetAutomaticallySyncScene(bool on) { settings_.automaticallySyncScene = on; }
+    // Decides whether the master's level may be loaded here (the game accepts only its maps);
+    // empty: any scene of the content.
+    std::function<bool(const std::string& sceneName)> acceptLevel;
     bool AutomaticallySyncScene() const { return settings_.automaticallySyncScene; }
 
     bool IsMessageQueueRunning() const { return room_->IsMessageQueueRunning(); }
