@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "economy/encryption_utility.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/preference_store.h"
@@ -65,6 +67,12 @@ BaseMonetizationSave::PurchasedItems AesPrefsMonetizationSave::GetPurchasedItems
                               " cannot be read (" + e.what() + "); no items are owned");
             return PurchasedItems{};
         }
+    }
+    // Tampered cipher text decrypts to noise: say so instead of printing it.
+    if (!nlohmann::json::accept(json)) {
+        Debug::LogWarning(std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
+                          " does not hold a list; no items are owned");
+        return PurchasedItems{};
     }
     Debug::Log("[AesPrefsMonetizationSave] purchased items " + json);
     return PurchasedItems::FromJson(json);

@@ -116,7 +116,9 @@ TEST_F(AesStoreTest, TamperedCipherTextThatDecryptsToNoNumberReadsZero) {
     std::string list = PlayerPrefs::GetString("AesSavePurchasedItems");
     list[0] = list[0] == 'A' ? 'B' : 'A';
     PlayerPrefs::SetString("AesSavePurchasedItems", list);
+    LogCapture log;
     EXPECT_TRUE(store->GetPurchasedItems().itemNames.empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "AesSavePurchasedItems"));
 }
 
 TEST_F(AesStoreTest, SaltOfTheWrongLengthNeverCrashesAndIsNeverLogged) {
