@@ -162,7 +162,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
                              bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderState* c = impl.ColliderOf(r.m_collisionObject, child);
-        if (!c || !impl.QueryAccepts(c, mask, hitTriggers)) return m_closestHitFraction;
+        // A collider holding the origin is not hit (and must not cut the ray short).
+        if (!c || r.m_hitFraction <= 0 || !impl.QueryAccepts(c, mask, hitTriggers))
+            return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() *
                                                r.m_hitNormalLocal;
@@ -1201,14 +1203,13 @@ std::vector<RaycastHit> PhysicsWorld::Impl::RayQuery(Vector3 origin, Vector3 dir
     RayCallback cb(*this, layerMask, HitTriggers(triggerMode), nearest);
     dynamics->rayTest(from, to, cb);
     if (cb.hitTriggers) triggers->rayTest(from, to, cb);
-    // One hit per collider; a collider holding the origin (hit at distance 0) is not hit.
+    // One hit per collider, nearest first.
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRecord& x, const RayHitRecord& y) {
         if (x.fraction != y.fraction) return x.fraction < y.fraction;
         return x.collider->id < y.collider->id;
     });
     std::vector<ColliderState*> seen;
     for (const RayHitRecord& h : cb.hits) {
-        if (h.fraction <= 0) continue;
         if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
         seen.push_back(h.collider);
         RaycastHit hit;

@@ -107,6 +107,27 @@ TEST_F(TriggerTest, TwoStaticCollidersNeverReport) {
     EXPECT_TRUE(log.events.empty());
 }
 
+TEST_F(TriggerTest, OverlapNamesTheChildColliderOfABody) {
+    GameObject& zone = Make("Zone", Vector3(3, 0, 0));
+    AddBox(zone, Vector3(1), true);
+    auto& zoneLog = zone.AddComponent<ContactLog>();
+    GameObject& cart = Make("Cart", Vector3(0));
+    AddBody(cart, false, true);
+    auto& cartLog = cart.AddComponent<ContactLog>();
+    for (const char* side : {"Left", "Right"}) {
+        GameObject& part = world.CreateGameObject(side, &cart.transform());
+        part.transform().SetLocalPosition(Vector3(side[0] == 'L' ? -2.0f : 2.0f, 0, 0));
+        AddBox(part, Vector3(1));
+        part.AddComponent<ContactLog>();
+    }
+    Steps(2);
+    EXPECT_EQ(zoneLog.Frames("TriggerEnter", "Right"), std::vector<long>{1});
+    EXPECT_EQ(zoneLog.Count("TriggerEnter", "Left"), 0);
+    EXPECT_EQ(cartLog.Count("TriggerEnter", "Zone"), 1);
+    EXPECT_EQ(world.Find("Right")->GetComponent<ContactLog>()->Count("TriggerEnter", "Zone"), 1);
+    EXPECT_TRUE(world.Find("Left")->GetComponent<ContactLog>()->events.empty());
+}
+
 TEST_F(TriggerTest, TriggerOnChildReportsToChildAndBody) {
     GameObject& zone = Make("Zone", Vector3(0));
     AddBox(zone, Vector3(2));
