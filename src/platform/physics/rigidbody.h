@@ -4,8 +4,6 @@
 // body's object and on its descendants (down to the next body) form its shape.
 #pragma once
 
-#include <optional>
-
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 
