@@ -368,10 +368,10 @@ void World::Step(float realDeltaSeconds) {
     time_.time += scaled;
     time_.frameCount++;
 
-    for (auto& s : systems_)
-        s->BeginFrame(*this);
-    for (auto& s : systems_)
-        s->ReceiveNetwork(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->BeginFrame(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->ReceiveNetwork(*this);
 
     RunStarts();
     fixedAccumulator_ += scaled;
@@ -383,8 +383,8 @@ void World::Step(float realDeltaSeconds) {
         time_.deltaTime = fixedDt;
         time_.fixedTime += fixedDt;
         Dispatch([](Component& c) { c.FixedUpdate(); });
-        for (auto& s : systems_)
-            s->FixedStep(*this, fixedDt);
+        for (size_t i = 0; i < systems_.size(); ++i)
+            systems_[i]->FixedStep(*this, fixedDt);
         time_.inFixedStep = false;
         time_.deltaTime = scaled;
         fixedAccumulator_ -= fixedDt;
@@ -398,8 +398,8 @@ void World::Step(float realDeltaSeconds) {
     Dispatch([](Component& c) { c.Update(); });
     ResumeRoutines(false);
     Dispatch([](Component& c) { c.LateUpdate(); });
-    for (auto& s : systems_)
-        s->Render(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->Render(*this);
     ResumeRoutines(true);
     FlushDestroys();
 
@@ -416,8 +416,8 @@ void World::Step(float realDeltaSeconds) {
         }
     }
 
-    for (auto& s : systems_)
-        s->SendNetwork(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->SendNetwork(*this);
     CompactRoutines();
     CompactDispatch();
     CompactObjects();
@@ -483,8 +483,8 @@ bool World::LoadSceneNow(std::string_view sceneName) {
 }
 
 void World::UnloadSceneObjects() {
-    for (auto& s : systems_)
-        s->SceneUnloading(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->SceneUnloading(*this);
     for (auto& o : objects_) {
         if (o && !o->transform().parent() && !o->persistent_) Destroy(o.get());
     }
@@ -508,8 +508,8 @@ bool World::PerformSceneLoad(const std::string& name) {
             Destroy(o.get());
         }
     }
-    for (auto& s : systems_)
-        s->SceneUnloading(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->SceneUnloading(*this);
     FlushDestroys();
     activeScene_ = name;
     std::vector<GameObject*> alive;
