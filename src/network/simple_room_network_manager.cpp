@@ -152,24 +152,15 @@ void SimpleRoomNetworkManager::CreateRoomWithOptions() {
     RoomService()->CreateRoom("", options);
 }
 
-void SimpleRoomNetworkManager::CreateRoom() {
-    if (isMatchMaking_) {
-        Log("Cannot create room, match making started");
-        return;
-    }
-    if (isConnectOffline_) {
-        RoomService()->SetOfflineMode(true);
-        StartGame();
-        return;
-    }
-    CreateRoomWithOptions();
-    isMatchMaking_ = false;
-    startGameOnRoomCreated = true;
-}
+void SimpleRoomNetworkManager::CreateRoom() { CreateRoom("Cannot create room, match making started", true); }
 
 void SimpleRoomNetworkManager::CreateWaitingRoom() {
+    CreateRoom("Cannot create waiting room, match making started", false);
+}
+
+void SimpleRoomNetworkManager::CreateRoom(const char* refusal, bool startOnCreated) {
     if (isMatchMaking_) {
-        Log("Cannot create waiting room, match making started");
+        Log(refusal);
         return;
     }
     if (isConnectOffline_) {
@@ -179,7 +170,7 @@ void SimpleRoomNetworkManager::CreateWaitingRoom() {
     }
     CreateRoomWithOptions();
     isMatchMaking_ = false;
-    startGameOnRoomCreated = false;
+    startGameOnRoomCreated = startOnCreated;
 }
 
 void SimpleRoomNetworkManager::JoinRoom(const std::string& name) {

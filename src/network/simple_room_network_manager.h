@@ -169,6 +169,8 @@ protected:
 
 private:
     void CreateRoomWithOptions();
+    // Creates a room (or plays offline); refused with that log line while matchmaking.
+    void CreateRoom(const char* refusal, bool startOnCreated);
     Routine WaitForLevelLoaded();
     Routine OnlineSceneRoutine();
     Routine SceneLoadedRoutine(std::string sceneName);
