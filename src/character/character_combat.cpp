@@ -21,7 +21,12 @@ void CharacterEntity::SetHp(int value) {
     if (!IsMasterClient()) return;
     if (value <= 0) {
         if (!isDead) {
-            RpcTo(ownerActor() ? ownerActor() : RoomService()->LocalActor(), "RpcTargetDead");
+            // A room object's owner is the master client itself.
+            if (ownerActor() != 0) {
+                RpcTo(ownerActor(), "RpcTargetDead");
+            } else {
+                RpcMaster("RpcTargetDead");
+            }
             deathTime = Time::unscaledTime();
             SetDieCount(dieCount() + 1);
             isDead = true;
