@@ -22,9 +22,12 @@ void EnsureEnet() {
     });
 }
 
-ENetPacket* MakePacket(std::span<const uint8_t> bytes, Channel channel) {
-    return enet_packet_create(bytes.data(), bytes.size(),
-                              channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+void SendPacket(ENetPeer* peer, std::span<const uint8_t> bytes, Channel channel) {
+    ENetPacket* packet = enet_packet_create(
+        bytes.data(), bytes.size(), channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    // A peer that is going away refuses the packet, which then is still ours to free.
+    if (packet && enet_peer_send(peer, static_cast<uint8_t>(channel), packet) < 0)
+        enet_packet_destroy(packet);
 }
 
 class EnetConnection : public ClientConnection {
@@ -49,7 +52,7 @@ public:
 
     void Send(std::span<const uint8_t> bytes, Channel channel) override {
         if (!peer_ || !connected_) return;
-        enet_peer_send(peer_, static_cast<uint8_t>(channel), MakePacket(bytes, channel));
+        SendPacket(peer_, bytes, channel);
     }
     bool Poll(TransportEvent& event) override {
         Pump();
@@ -166,7 +169,21 @@ struct EnetServer::Impl : ServerOutput {
     void Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) override {
         auto it = peers.find(peer);
         if (it == peers.end()) return;
-        enet_peer_send(it->second, static_cast<uint8_t>(channel), MakePacket(bytes, channel));
+        SendPacket(it->second, bytes, channel);
+    }
+    void SendToMany(std::span<const PeerId> targets, std::span<const uint8_t> bytes,
+                    Channel channel) override {
+        // One packet, shared by reference among the peers.
+        ENetPacket* packet =
+            enet_packet_create(bytes.data(), bytes.size(),
+                               channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (!packet) return;
+        for (PeerId id : targets) {
+            auto it = peers.find(id);
+            if (it != peers.end())
+                enet_peer_send(it->second, static_cast<uint8_t>(channel), packet);
+        }
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
     }
     void Close(PeerId peer, RefuseCode code) override {
         auto it = peers.find(peer);
@@ -217,12 +234,13 @@ double EnetServer::Now() const {
 void EnetServer::Service(int timeoutMs) {
     Impl& s = *impl_;
     ENetEvent ev;
-    int wait = timeoutMs;
-    // Bounded, so that a flood of traffic still lets the logic tick.
-    for (int handled = 0;
-         handled < 8192 && enet_host_service(s.host, &ev, static_cast<enet_uint32>(wait)) > 0;
-         ++handled) {
-        wait = 0;
+    // One socket pass (which also sends what is queued), then the events it gathered without
+    // further socket calls: what the handlers queue leaves in one flush at the end, so each
+    // peer gets one datagram per pass instead of one per message. Bounded, so that a flood of
+    // traffic still lets the logic tick.
+    int got = enet_host_service(s.host, &ev, static_cast<enet_uint32>(timeoutMs));
+    for (int handled = 0; got > 0 && handled < 8192;
+         ++handled, got = enet_host_check_events(s.host, &ev)) {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 // A dead client is noticed within seconds, so its room moves on.

@@ -100,11 +100,14 @@ struct ServerLogic::Impl {
     std::vector<std::unique_ptr<Room>> rooms;  // creation order
     uint64_t roomCounter = 0, userCounter = 0;
     bool listDirty = false, statsDirty = false;
-    double lastListPush = -1e9, lastStatsPush = -1e9;
+    double lastListPush = -1e9, lastStatsPush = -1e9, lastTimeoutScan = -1e9;
     AppStats lastStats;
     std::vector<uint8_t> buffer;
+    std::vector<PeerId> targets;
 
     Impl(ServerConfig c, ServerOutput& o) : config(std::move(c)), out(o) {}
+    void ScanTimeouts(double now);
+    void PushLists(double now);
 
     void Log(ServerLogLevel level, const std::string& line) {
         if (level < config.logLevel) return;
@@ -132,8 +135,10 @@ struct ServerLogic::Impl {
                     Channel ch = Channel::Reliable) {
         const auto& b = Bytes(m);
         if (b.empty()) return;
+        targets.clear();
         for (auto& a : room.actors)
-            if (a.number != except) out.Send(a.peer, b, ch);
+            if (a.number != except) targets.push_back(a.peer);
+        out.SendToMany(targets, b, ch);
     }
     void Fail(Peer& p, Operation op, ErrorCode code, std::string message) {
         Log(ServerLogLevel::Debug, "peer " + std::to_string(p.id) + ": " + message);
@@ -604,13 +609,26 @@ void ServerLogic::OnPacket(PeerId peer, std::span<const uint8_t> bytes, double n
 
 void ServerLogic::Tick(double now) {
     Impl& s = *impl_;
+    // Hello time-outs need no finer grain than a quarter second; the scan is over every peer.
+    if (now - s.lastTimeoutScan >= 0.25) {
+        s.lastTimeoutScan = now;
+        s.ScanTimeouts(now);
+    }
+    s.PushLists(now);
+}
+
+void ServerLogic::Impl::ScanTimeouts(double now) {
+    Impl& s = *this;
     std::vector<PeerId> late;
     for (auto& [id, p] : s.peers)
         if (!p.authenticated && now - p.connectedAt > s.config.helloTimeout) late.push_back(id);
     for (PeerId id : late)
         s.ClosePeer(s.peers[id], RefuseCode::NotAuthenticated, "no Hello in time",
                     ServerLogLevel::Info);
+}
 
+void ServerLogic::Impl::PushLists(double now) {
+    Impl& s = *this;
     if (s.listDirty && now - s.lastListPush >= s.config.roomListInterval) {
         s.listDirty = false;
         s.lastListPush = now;
