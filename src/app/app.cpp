@@ -1,10 +1,13 @@
 #include "app/app.h"
 
+#include <cstdio>
+
 #include "app/match_setup.h"
 #include "data/data_types.h"
 #include "economy/economy_types.h"
 #include "input/input_setting_manager.h"
 #include "network/match_types.h"
+#include "platform/ads/advertising.h"
 #include "platform/engine/log.h"
 #include "platform/net/network_client.h"
 #include "platform/physics/physics.h"
@@ -20,6 +23,10 @@ void AddPlatformOptions(CommandLine& cl, PlatformOptions& o) {
     cl.Option("seed", "N", "seed of the random generator (default: fixed)", &o.seed);
     cl.Option("log-level", "LEVEL",
               "info, warning or error: the least level printed (default: info)", &o.logLevel);
+    cl.Option(
+        "ads-result", "RESULT",
+        "finished, skipped or failed: what a headless advertisement reports (default: finished)",
+        &o.adsResult);
 }
 
 void RegisterGameTypes(ComponentRegistry& registry) {
@@ -31,6 +38,20 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterMatchTypes(registry);
 }
 
+std::optional<int> CheckPlatformOptions(const CommandLine& cl, const PlatformOptions& o) {
+    if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error") {
+        std::fprintf(stderr, "bad value '%s' for option '--log-level'\n%s", o.logLevel.c_str(),
+                     cl.Usage().c_str());
+        return 2;
+    }
+    if (!ParseAdShowResult(o.adsResult)) {
+        std::fprintf(stderr, "bad value '%s' for option '--ads-result'\n%s", o.adsResult.c_str(),
+                     cl.Usage().c_str());
+        return 2;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& name) {
     if (o.logLevel == "warning") Debug::SetConsoleLevel(LogLevel::Warning);
     if (o.logLevel == "error") Debug::SetConsoleLevel(LogLevel::Error);
@@ -40,6 +61,12 @@ std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& na
                                                   : std::filesystem::path(o.contentDir);
     participant.seed = o.seed == 0 ? 5489u : static_cast<uint64_t>(o.seed);
     participant.loadMenu = false;
+    auto adsResult = ParseAdShowResult(o.adsResult);
+    if (!adsResult) {
+        Debug::LogError("Unknown advertisement result \"" + o.adsResult +
+                        "\" (finished, skipped or failed)");
+        return nullptr;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(participant.contentDir, ec)) {
         Debug::LogError("Content folder " + participant.contentDir.string() + " does not exist");
@@ -49,7 +76,12 @@ std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& na
         o.dataDir.empty() ? DefaultDataDirectory() : std::filesystem::path(o.dataDir);
     participant.store = OpenSqlitePreferenceStore(PreferenceFileIn(dataDir));
     if (!participant.store) return nullptr;
-    return MakeParticipant(participant);
+    auto world = MakeParticipant(participant);
+    if (!world) return nullptr;
+    if (auto* ads = dynamic_cast<TestModeAdvertisingService*>(&AdvertisingService::Of(*world))) {
+        ads->SetHeadlessResult(*adsResult);
+    }
+    return world;
 }
 
 }  // namespace arena::app

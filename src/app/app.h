@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine/command_line.h"
@@ -15,10 +16,14 @@ struct PlatformOptions {
     std::string contentDir;  // authored content; empty: the built-in content folder
     int seed = 0;            // 0: a fixed default seed
     std::string logLevel = "info";
+    std::string adsResult = "finished";  // what a headless advertisement reports
 };
 
 // Adds --data-dir, --content-dir, --seed and --log-level.
 void AddPlatformOptions(CommandLine& cl, PlatformOptions& options);
+
+// Checks the values of those options: the usage and exit code 2 for a bad one.
+std::optional<int> CheckPlatformOptions(const CommandLine& cl, const PlatformOptions& options);
 
 // Registers every component and asset type the game knows.
 void RegisterGameTypes(ComponentRegistry& registry);

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
               &frames);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
+    if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
     if (frames < 0) {
         std::fprintf(stderr, "arena: --frames must not be negative\n%s", cl.Usage().c_str());
         return 2;

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/content_check.h"
+#include "economy/catalogue_json.h"
 #include "platform/engine/log.h"
 
 using namespace arena;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     cl.Flag("check-content", "same as the check-content command", &checkContent);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
+    if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
     if (checkContent) command = "check-content";
 
     auto world = app::MakeWorld(platform, "arena-sim");
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
                           ? "content: ok\n"
                           : "content: " + std::to_string(problems.size()) + " problems\n");
         return problems.empty() ? 0 : 1;
+    }
+    if (command == "catalogue") {
+        if (!world->LoadSceneNow("menu")) return 1;
+        World::Scope scope(*world);
+        PrintCatalogueJson(*world, std::cout);
+        std::cout << "\n";
+        return 0;
     }
     if (command.empty()) {
         std::fprintf(stderr, "arena-sim: no command given\n%s", cl.Usage().c_str());
