@@ -64,17 +64,17 @@ std::string Describe(const NetValue& v) {
             out += *v.Get<bool>() ? " true" : " false";
             break;
         case ValueType::Byte:
-            out += " " + std::to_string(*v.Get<uint8_t>());
+            out.append(" ").append(std::to_string(*v.Get<uint8_t>()));
             break;
         case ValueType::Int:
-            out += " " + std::to_string(*v.Get<int32_t>());
+            out.append(" ").append(std::to_string(*v.Get<int32_t>()));
             break;
         case ValueType::Float:
             std::snprintf(buf, sizeof buf, " %g", static_cast<double>(*v.Get<float>()));
             out += buf;
             break;
         case ValueType::String:
-            out += " \"" + *v.Get<std::string>() + "\"";
+            out.append(" \"").append(*v.Get<std::string>()).append("\"");
             break;
         case ValueType::Vector3: {
             auto p = *v.Get<glm::vec3>();
@@ -87,7 +87,7 @@ std::string Describe(const NetValue& v) {
             out += " [";
             const auto& a = *v.Get<std::vector<int32_t>>();
             for (size_t i = 0; i < a.size(); ++i)
-                out += (i ? ", " : "") + std::to_string(a[i]);
+                out.append(i ? ", " : "").append(std::to_string(a[i]));
             out += "]";
             break;
         }
@@ -95,7 +95,7 @@ std::string Describe(const NetValue& v) {
             out += " [";
             const auto& a = *v.Get<NetArray>();
             for (size_t i = 0; i < a.size(); ++i)
-                out += (i ? ", " : "") + Describe(a[i]);
+                out.append(i ? ", " : "").append(Describe(a[i]));
             out += "]";
             break;
         }
