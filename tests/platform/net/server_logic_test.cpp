@@ -85,6 +85,10 @@ TEST_F(BadPeers, MalformedMessagesCloseThatPeerOnly) {
         {"before Hello", {Encode(JoinLobby{})}, RefuseCode::NotAuthenticated, "before Hello"},
         {"second Hello", {hello, hello}, RefuseCode::MalformedMessage, "second Hello"},
         {"empty", {hello, {}}, RefuseCode::MalformedMessage, "empty"},
+        {"oversized",
+         {hello, std::vector<uint8_t>(kMaxMessageBytes + 1, 8)},
+         RefuseCode::MalformedMessage,
+         "bytes over"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
