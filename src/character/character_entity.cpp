@@ -554,10 +554,7 @@ void CharacterEntity::Update() {
 }
 
 void CharacterEntity::FixedUpdate() {
-    Vector3 position = transform().position();
-    if (previousPosition && Time::fixedDeltaTime() > 0)
-        currentVelocity = (position - *previousPosition) / Time::fixedDeltaTime();
-    previousPosition = position;
+    MeasureVelocity();
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     if (manager && manager->IsMatchEnded()) return;
     UpdateMovements();

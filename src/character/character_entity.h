@@ -29,6 +29,8 @@ namespace arena {
 class PickupEntity;
 class CharacterModel;
 class FollowCameraControls;
+class CharacterCamera;
+class Rigidbody;
 class CharacterEntity;
 
 // The selected item lists travel and compare by identity: setting the same list again is no
@@ -207,19 +209,41 @@ public:
     void ChangeWeapon(int index);
 
     // ---- hooks filled by movement, attacks and the model ----
-    virtual void UpdateAnimation() {}
-    virtual void UpdateInput() {}
-    virtual void UpdateMovements() {}
+    virtual void UpdateAnimation();
+    virtual void UpdateInput();
+    virtual void UpdateMovements();
     virtual void OnAttackActionChanged() {}
     virtual void StartReloadRoutine() {}
     virtual void StartAttackRoutine() {}
-    virtual void ApplyHiddingState() {}
-    virtual void AttachModels() {}
+    virtual void ApplyHiddingState();
+    virtual void AttachModels();
     virtual void PlayEffect(uint8_t effectType, int32_t triggerViewId);
     // The owner's device adds a kill reward to its local save.
     virtual void OnRewardCurrency(const std::string& currencyId, int amount);
     // The owner's device found its character: camera, screen fade.
     virtual void OnLocalPlayerStarted() {}
+
+    // ---- movement, input, animation and the model (character_movement.cpp,
+    //      character_appearance.cpp) ----
+    // The follow camera (owner only): aim is relative to its heading; desktop aim projects the
+    // character through it. Null: heading 0 and no pointer aim.
+    Ref<CharacterCamera> targetCamera;
+    // TotalMoveSpeed in world units per second.
+    virtual float GetMoveSpeed() const;
+    // Moves along the ground at the move speed (the dash speed while dashing); a direction
+    // longer than 1 is normalised, and a zero direction leaves the body's velocity alone.
+    virtual void Move(Vector3 direction);
+    // Faces the screen-plane direction, relative to the camera's heading, in whole degrees.
+    void Rotate(Vector2 direction);
+    float CalculateJumpVerticalSpeed() const;
+    void SetIsHidding(bool value);
+    // The model's renderers follow isHidding (newly attached copies included).
+    void UpdateCharacterModelHiddingState();
+    // The body model's component, or null when the character has no model.
+    CharacterModel* GetCharacterModel() const;
+    Rigidbody* TempRigidbody() const;
+    void OnCollisionEnter(const Collision& collision) override;
+    void OnCollisionStay(const Collision& collision) override;
 
     void SyncData() override;
     void OnStartLocalPlayer() override;
@@ -260,6 +284,14 @@ protected:
 private:
     float startReloadTime_ = 0;
     float reloadDuration_ = 0;
+    // ---- movement (character_movement.cpp) ----
+    // Start of each physics step: currentVelocity, and the body kinematic while the transform
+    // sync places this copy.
+    void MeasureVelocity();
+    // The owner's weapon keys: "Weapon1".."Weapon10", "NextWeapon", "PreviousWeapon".
+    void UpdateWeaponKeys();
+    mutable Ref<Rigidbody> tempRigidbody_;
+    std::optional<bool> followingSync_;  // the body was last set kinematic (true) or dynamic
 };
 
 }  // namespace arena

@@ -1,6 +1,7 @@
 #include "character/character_types.h"
 
 #include "character/character_entity.h"
+#include "character/character_model.h"
 #include "world/bot_entity.h"
 
 namespace arena {
@@ -20,6 +21,7 @@ void ReadFields(FieldReader& r, CharacterEntity& c) {
 void RegisterCharacterTypes(ComponentRegistry& registry) {
     registry.Register<CharacterEntity>(
         "CharacterEntity", [](FieldReader& r, CharacterEntity& c) { ReadFields(r, c); });
+    RegisterCharacterModelTypes(registry);
 }
 
 }  // namespace arena

@@ -1,0 +1,21 @@
+// What makes an object visible: a renderer is switched on and off through its enabled flag (a
+// hidden character switches off every renderer it carries). MeshRenderer draws one primitive
+// shape in one colour.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
+
+namespace arena {
+
+class Renderer : public Behaviour {};
+
+class MeshRenderer : public Renderer {
+public:
+    std::string mesh = "Box";  // "Box", "Sphere", "Capsule", "Cylinder" or "Plane"
+    Color color{1, 1, 1, 1};
+};
+
+}  // namespace arena
