@@ -4,24 +4,54 @@
 
 #include "app/app.h"
 #include "app/content_check.h"
+#include "app/simulation.h"
 #include "economy/catalogue_json.h"
 #include "platform/engine/log.h"
 
 using namespace arena;
 
+namespace {
+
+int RunMatchCommand(const CommandLine& cl, const app::PlatformOptions& platform,
+                    app::SimulationOptions match) {
+    if (match.bots < -1 || match.matchTime < -1 || match.matchKill < -1) {
+        std::fprintf(stderr, "arena-sim: --bots, --time and --kill-limit must not be negative\n%s",
+                     cl.Usage().c_str());
+        return 2;
+    }
+    match.seed = platform.seed == 0 ? 5489u : static_cast<uint64_t>(platform.seed);
+    if (!platform.contentDir.empty()) match.contentDir = platform.contentDir;
+    // The table goes to stdout alone; the match's own log lines would only be noise there.
+    if (platform.logLevel == "info") Debug::SetConsoleLevel(LogLevel::Warning);
+    app::SimulationResult result = app::RunMatch(match);
+    if (!result.started) return 1;
+    std::cout << app::ToJson(result).dump(2) << "\n";
+    return result.finished ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     app::PlatformOptions platform;
     std::string command;
     bool checkContent = false;
-    CommandLine cl(
-        "arena-sim",
-        "Headless tools. Commands: check-content (load every asset, template and scene).");
-    cl.Positional("command", "check-content", &command);
+    app::SimulationOptions match;
+    CommandLine cl("arena-sim",
+                   "Headless tools. Commands: match (the default: one offline match at full speed, "
+                   "its table and frame costs as JSON), check-content (load every asset, template "
+                   "and scene), catalogue.");
+    cl.Positional("command", "match, check-content or catalogue", &command);
     cl.Flag("check-content", "same as the check-content command", &checkContent);
+    cl.Option("rule", "NAME", "match rule (default: death_match)", &match.rule);
+    cl.Option("bots", "N", "bots in the match (default: the rule's)", &match.bots);
+    cl.Option("time", "SECONDS", "match time (default: the rule's)", &match.matchTime);
+    cl.Option("kill-limit", "N", "kills that end the match (default: the rule's)",
+              &match.matchKill);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
     if (checkContent) command = "check-content";
+    if (command.empty() || command == "match") return RunMatchCommand(cl, platform, match);
 
     auto world = app::MakeWorld(platform, "arena-sim");
     if (!world) return 1;
@@ -40,10 +70,6 @@ int main(int argc, char** argv) {
         PrintCatalogueJson(*world, std::cout);
         std::cout << "\n";
         return 0;
-    }
-    if (command.empty()) {
-        std::fprintf(stderr, "arena-sim: no command given\n%s", cl.Usage().c_str());
-        return 2;
     }
     std::fprintf(stderr, "arena-sim: unknown command '%s'\n%s", command.c_str(),
                  cl.Usage().c_str());

@@ -8,6 +8,7 @@
 #include "network/base_network_game_manager.h"
 #include "network/room_access.h"
 #include "world/gameplay_manager.h"
+#include "world/match_stats.h"
 
 namespace arena {
 
@@ -65,7 +66,9 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int damage) {
         }
     }
     total = std::max(total, 0);
+    const int hpBefore = _hp;
     SetHp(_hp - total);
+    MatchStats::CountDamage(attacker, *this, hpBefore - _hp);
     if (!attacker) return;
     attacker->SetHp(attacker->hp() + CeilToInt(attacker->TotalDamageRateLeechHp() * total));
     if (_hp == 0) {
@@ -247,8 +250,6 @@ void CharacterEntity::ServerAddAttribute(const std::string& name) {
     set_addStats(_addStats + it->second->stats);
     set_statPoint(_statPoint - 1);
 }
-
-void CharacterEntity::ServerPickup(int, int32_t) {}
 
 void CharacterEntity::PlayEffect(uint8_t, int32_t) {}
 

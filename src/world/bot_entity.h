@@ -37,6 +37,15 @@ public:
     void OnSpawn() override;
     void Awake() override;
 
+    // ---- the brain (master client): roam, find an enemy, attack, turn ----
+    void UpdateMovements() override;
+    void OnCollisionStay(const Collision& collision) override;
+    bool IsReachedTargetPosition() const;
+    // The first collider around the bot whose character is another living one that the bot may
+    // hurt; public so that tests can ask.
+    bool FindEnemy(CharacterEntity*& enemy) const;
+    const Vector3& walkingTarget() const { return targetPosition; }
+
 protected:
     float lastUpdateMovementTime = 0;
     float lastAttackTime = 0;

@@ -5,6 +5,7 @@
 #include "network/room_access.h"
 #include "rules/base_network_game_rule.h"
 #include "world/bot_entity.h"
+#include "world/trap_entity.h"
 
 namespace arena {
 
@@ -181,6 +182,7 @@ void RegisterWorldTypes(ComponentRegistry& registry) {
             "powerUps", g.powerUps)("pickups", g.pickups);
     });
     RegisterBotTypes(registry);
+    RegisterWorldItemTypes(registry);
 }
 
 }  // namespace arena

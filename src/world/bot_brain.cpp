@@ -1,0 +1,100 @@
+// The bot's decisions, run on the master client every physics step: pick a walking target,
+// notice the first attackable character nearby, attack it in pulses (reloading, or moving on to
+// the next filled slot once a weapon's reserve is spent), walk and turn.
+#include <cmath>
+
+#include "data/weapon_data.h"
+#include "network/room_access.h"
+#include "platform/physics/physics.h"
+#include "world/bot_entity.h"
+#include "world/gameplay_manager.h"
+
+namespace arena {
+
+bool BotEntity::IsReachedTargetPosition() const {
+    return Math::Distance(transform().position(), targetPosition) < ReachedTargetDistance;
+}
+
+bool BotEntity::FindEnemy(CharacterEntity*& enemy) const {
+    enemy = nullptr;
+    GameplayManager* gameplay = GameplayManager::Singleton();
+    for (Collider* collider : Physics::OverlapSphere(transform().position(), detectEnemyDistance)) {
+        CharacterEntity* candidate = collider->GetComponentInParent<CharacterEntity>();
+        if (!candidate || candidate == this || candidate->hp() <= 0) continue;
+        if (gameplay && !gameplay->CanReceiveDamage(*candidate, this)) continue;
+        enemy = candidate;
+        return true;
+    }
+    return false;
+}
+
+void BotEntity::UpdateMovements() {
+    if (!IsMasterClient()) return;
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (hp() <= 0) {
+        ServerRespawn(false);
+        if (body) body->SetVelocity(Vector3(0, body->velocity().y, 0));
+        return;
+    }
+    const float now = Time::unscaledTime();
+    const Vector3 position = transform().position();
+    if (IsReachedTargetPosition() || isWallHit ||
+        now - lastUpdateMovementTime >= updateMovementDuration) {
+        lastUpdateMovementTime = now;
+        if (isFixRandomMoveAroundPoint) {
+            const float d = fixRandomMoveAroundDistance;
+            targetPosition = Vector3(fixRandomMoveAroundPoint.x + Random::Range(-d, d), 0,
+                                     fixRandomMoveAroundPoint.z + Random::Range(-d, d));
+        } else {
+            const float d = randomMoveDistance;
+            targetPosition =
+                Vector3(position.x + Random::Range(-d, d), 0, position.z + Random::Range(-d, d));
+        }
+        isWallHit = false;
+    }
+
+    Vector3 lookAt = targetPosition;
+    CharacterEntity* enemy = nullptr;
+    if (FindEnemy(enemy) && characteristic == Characteristic::Normal &&
+        now - lastAttackTime >= attackDuration) {
+        lastAttackTime = now;
+        const EquippedWeapon weapon = CurrentEquippedWeapon();
+        WeaponData* data = weapon.GetWeaponData();
+        // A weapon that needs no ammunition (melee) never runs dry, so it keeps attacking.
+        const bool unlimited = data && data->unlimitAmmo;
+        if (weapon.currentReserveAmmo >= 1 || unlimited) {
+            if (weapon.currentAmmo == 0 && !unlimited) {
+                ServerReload();
+            } else if (attackingActionId() < 0 && data) {
+                set_attackingActionId(data->GetRandomAttackAnimation().actionId);
+            }
+        } else if (data) {
+            const int next = data->equipPosition + 1;
+            if (next >= 0 && next < MAX_EQUIPPABLE_WEAPON_AMOUNT &&
+                !equippedWeapons[static_cast<size_t>(next)].IsEmpty())
+                ServerChangeWeapon(next);
+        } else {
+            ServerChangeWeapon(selectWeaponIndex() + 1);
+        }
+        lookAt = enemy->transform().position();
+    } else if (attackingActionId() >= 0) {
+        set_attackingActionId(-1);
+    }
+
+    // Standing exactly on the target gives no direction: a zero move.
+    Move(Math::Normalized(targetPosition - position));
+
+    const Vector3 facing = lookAt - position;
+    if (facing.x != 0 || facing.z != 0) {
+        const float heading = std::atan2(facing.x, facing.z) * Math::Rad2Deg;
+        transform().SetRotation(Math::Slerp(transform().rotation(), Math::Euler(0, heading, 0),
+                                            Time::deltaTime() * turnSpeed));
+    }
+}
+
+void BotEntity::OnCollisionStay(const Collision& collision) {
+    CharacterEntity::OnCollisionStay(collision);
+    if (collision.collider && collision.collider->gameObject().CompareTag("Wall")) isWallHit = true;
+}
+
+}  // namespace arena

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "world_fixture.h"
+
+namespace arena::testing {
+namespace {
+
+class BotBrainTest : public WorldFixture {};
+
+TEST_F(BotBrainTest, TheEnemyIsTheFirstValidCharacterFoundNotTheNearest) {
+    World& w = StartOffline();
+    Place(w, LocalCharacter(w), kQuiet + Vector3(-10, 0, 0));
+    // Made in this order, so found in this order.
+    BotEntity* far = AddBot(w, kQuiet + Vector3(1.5f, 0, 0), {"pistol"}, "Far");
+    BotEntity* near = AddBot(w, kQuiet + Vector3(0.8f, 0, 0), {"pistol"}, "Near");
+    BotEntity* seeker = AddBot(w, kQuiet, {"pistol"}, "Seeker");
+    for (BotEntity* b : {far, near})
+        b->characteristic = BotEntity::Characteristic::NoneAttack;
+    seeker->characteristic = BotEntity::Characteristic::NoneAttack;
+    Step();
+    auto enemyOf = [&](BotEntity* b) {
+        return In(w, [&] {
+            CharacterEntity* e = nullptr;
+            return b->FindEnemy(e) ? e : nullptr;
+        });
+    };
+    EXPECT_EQ(enemyOf(seeker), far);
+    In(w, [&] { far->SetHp(0); });
+    EXPECT_EQ(enemyOf(seeker), near) << "the dead are skipped";
+    Pin(near, kQuiet + Vector3(3, 0, 0));
+    Place(w, near, kQuiet + Vector3(3, 0, 0));
+    Step(2);
+    EXPECT_EQ(enemyOf(seeker), nullptr) << "beyond detectEnemyDistance";
+}
+
+TEST_F(BotBrainTest, InATeamMatchTeamMatesAreNeverChosen) {
+    World& w = StartOffline("team_death_match");
+    Place(w, LocalCharacter(w), kQuiet + Vector3(-10, 0, 0));
+    BotEntity* mate = AddBot(w, kQuiet + Vector3(0.8f, 0, 0), {"pistol"}, "Mate");
+    BotEntity* foe = AddBot(w, kQuiet + Vector3(1.5f, 0, 0), {"pistol"}, "Foe");
+    BotEntity* seeker = AddBot(w, kQuiet, {"pistol"}, "Seeker");
+    In(w, [&] {
+        mate->SetPlayerTeam(Team::TeamA);
+        seeker->SetPlayerTeam(Team::TeamA);
+        foe->SetPlayerTeam(Team::TeamB);
+        for (BotEntity* b : {mate, foe, seeker})
+            b->characteristic = BotEntity::Characteristic::NoneAttack;
+    });
+    Step();
+    CharacterEntity* enemy = nullptr;
+    EXPECT_TRUE(In(w, [&] { return seeker->FindEnemy(enemy); }));
+    EXPECT_EQ(enemy, foe);
+    In(w, [&] { foe->SetPlayerTeam(Team::TeamA); });
+    EXPECT_FALSE(In(w, [&] { return seeker->FindEnemy(enemy); }));
+}
+
+TEST_F(BotBrainTest, ABotAttacksReloadsAndMovesOnToTheNextFilledSlotWhenTheReserveIsSpent) {
+    World& w = StartOffline();
+    CharacterEntity* player = LocalCharacter(w);
+    BotEntity* bot = AddBot(w, kQuiet, {"pistol", "rifle"}, "Gunner");
+    Place(w, player, kQuiet + Vector3(1.2f, 0, 0));
+    In(w, [&] {
+        bot->attackDuration = 0;
+        // Nobody gets hurt: only the decisions are watched.
+        player->ServerInvincible();
+        bot->ServerInvincible();
+    });
+    Step();
+    ASSERT_EQ(bot->selectWeaponIndex(), 0);
+
+    // Magazine empty, reserve left: a reload, no attack.
+    In(w, [&] {
+        bot->set_attackingActionId(-1);
+        SetSlot(bot, 0, "pistol", 0, 10);
+    });
+    Step();
+    EXPECT_LT(bot->attackingActionId(), 0);
+    EXPECT_TRUE(bot->isReloading);
+    EXPECT_EQ(bot->selectWeaponIndex(), 0);
+
+    // A full magazine but no reserve: the next filled slot, instead of an attack.
+    In(w, [&] {
+        bot->InterruptReload();
+        SetSlot(bot, 0, "pistol", 12, 0);
+    });
+    Step();
+    EXPECT_EQ(bot->selectWeaponIndex(), 1);
+
+    // Rounds and reserve: it attacks.
+    In(w, [&] { SetSlot(bot, 1, "rifle", 30, 120); });
+    Step();
+    EXPECT_GE(bot->attackingActionId(), 0);
+
+    // The last filled slot spent: it stays there, never wrapping to slot 0.
+    In(w, [&] {
+        bot->set_attackingActionId(-1);
+        SetSlot(bot, 1, "rifle", 30, 0);
+    });
+    Step(3);
+    EXPECT_EQ(bot->selectWeaponIndex(), 1);
+}
+
+TEST_F(BotBrainTest, AMeleeBotKeepsAttackingWithoutAnyAmmunition) {
+    World& w = StartOffline();
+    CharacterEntity* player = LocalCharacter(w);
+    BotEntity* bot = AddBot(w, kQuiet, {"knife"}, "Blade");
+    Place(w, player, kQuiet + Vector3(1.2f, 0, 0));
+    In(w, [&] {
+        bot->attackDuration = 0;
+        player->ServerInvincible();
+    });
+    Step(2);
+    ASSERT_EQ(bot->selectWeaponIndex(), 3);
+    EXPECT_GE(bot->attackingActionId(), 0);
+}
+
+TEST_F(BotBrainTest, ANoneAttackBotNeverAttacksButFacesWhereItWalks) {
+    World& w = StartOffline();
+    CharacterEntity* player = LocalCharacter(w);
+    BotEntity* bot = AddBot(w, kQuiet, {"pistol"}, "Pacifist");
+    In(w, [&] {
+        bot->characteristic = BotEntity::Characteristic::NoneAttack;
+        bot->isFixRandomMoveAroundPoint = false;
+        bot->updateMovementDuration = 100;
+    });
+    Place(w, player, kQuiet + Vector3(1.2f, 0, 0));
+    Step(static_cast<int>(1.0f / kFrame));
+    EXPECT_LT(bot->attackingActionId(), 0);
+    Vector3 toTarget = bot->walkingTarget() - bot->transform().position();
+    toTarget.y = 0;
+    Vector3 forward = bot->transform().rotation() * Vector3(0, 0, 1);
+    forward.y = 0;
+    ASSERT_GT(Math::Magnitude(toTarget), 0.3f) << "still on its way";
+    EXPECT_GT(glm::dot(Math::Normalized(forward), Math::Normalized(toTarget)), 0.95f);
+}
+
+TEST_F(BotBrainTest, ABotTouchingAWallChoosesANewWalkingTargetOnTheNextFrame) {
+    World& w = StartOffline();
+    Place(w, LocalCharacter(w), kQuiet + Vector3(-10, 0, 0));
+    BotEntity* bot = AddBot(w, kQuiet, {"pistol"}, "Walker");
+    In(w, [&] {
+        bot->characteristic = BotEntity::Characteristic::NoneAttack;
+        bot->isFixRandomMoveAroundPoint = false;
+        bot->updateMovementDuration = 100;
+    });
+    Step();
+    auto touch = [&](const char* object) {
+        In(w, [&] {
+            Collision contact;
+            contact.collider = w.Find(object)->GetComponent<Collider>();
+            contact.thisCollider = bot->GetComponent<Collider>();
+            bot->OnCollisionStay(contact);
+        });
+    };
+    const Vector3 first = bot->walkingTarget();
+    touch("Floor");
+    Step();
+    EXPECT_EQ(bot->walkingTarget(), first) << "the floor is no wall";
+    touch("WallEast");
+    Step();
+    EXPECT_NE(bot->walkingTarget(), first);
+
+    // Pressed against the real east wall, it turns away instead of pushing on.
+    Place(w, bot, Vector3(29.2f, 0, -24));
+    const Vector3 before = bot->walkingTarget();
+    Step(3);
+    EXPECT_NE(bot->walkingTarget(), before);
+}
+
+}  // namespace
+}  // namespace arena::testing
