@@ -228,19 +228,6 @@ void CharacterEntity::ServerReload() {
     RpcOthers("RpcReload");
 }
 
-void CharacterEntity::ServerAttack() {
-    if (!IsMasterClient()) return;
-    if (WeaponData* w = GetWeaponData())
-        set_attackingActionId(w->GetRandomAttackAnimation().actionId);
-}
-
-void CharacterEntity::Attack() {
-    CmdAttack();
-}
-void CharacterEntity::StopAttack() {
-    CmdStopAttack();
-}
-
 void CharacterEntity::ServerAddAttribute(const std::string& name) {
     if (!IsMasterClient() || _statPoint < 1) return;
     GameplayManager* gameplay = GameplayManager::Singleton();
@@ -250,7 +237,5 @@ void CharacterEntity::ServerAddAttribute(const std::string& name) {
     set_addStats(_addStats + it->second->stats);
     set_statPoint(_statPoint - 1);
 }
-
-void CharacterEntity::PlayEffect(uint8_t, int32_t) {}
 
 }  // namespace arena

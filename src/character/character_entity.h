@@ -139,7 +139,7 @@ public:
     virtual void RpcUpdateSelectCustomEquipments(ItemIdList value);
     virtual void RpcUpdateSelectWeaponIndex(int value);
     virtual void RpcUpdateIsInvincible(bool value) { _isInvincible = value; }
-    virtual void RpcUpdateAttackingActionId(int value) { _attackingActionId = value; }
+    virtual void RpcUpdateAttackingActionId(int value);
     virtual void RpcUpdateAddStats(const std::string& json);
     virtual void RpcUpdateExtra(const std::string& value) { _extra = value; }
 
@@ -212,9 +212,9 @@ public:
     virtual void UpdateAnimation();
     virtual void UpdateInput();
     virtual void UpdateMovements();
-    virtual void OnAttackActionChanged() {}
-    virtual void StartReloadRoutine() {}
-    virtual void StartAttackRoutine() {}
+    virtual void OnAttackActionChanged();
+    virtual void StartReloadRoutine();
+    virtual void StartAttackRoutine();
     virtual void ApplyHiddingState();
     virtual void AttachModels();
     virtual void PlayEffect(uint8_t effectType, int32_t triggerViewId);
@@ -244,6 +244,17 @@ public:
     Rigidbody* TempRigidbody() const;
     void OnCollisionEnter(const Collision& collision) override;
     void OnCollisionStay(const Collision& collision) override;
+
+    // ---- attacks, reloads and effects (character_attack.cpp) ----
+    // The attack routine starts on every copy as soon as attackingActionId is set (the master's
+    // setter, the others' receiver) and, from UpdateAnimation, each frame while it stays set;
+    // StartAttackRoutine starts nothing while an attack plays or none is wanted.
+    Routine AttackRoutine(int actionId);
+    Routine ReloadRoutine();
+    // The body model's launch point for that hand, else damageLaunchTransform (never null).
+    Transform* GetDamageLaunchTransform(bool isLeftHandWeapon) const;
+    // How far the current weapon's projectiles reach; 0 without a weapon or damage template.
+    float GetAttackRange() const;
 
     void SyncData() override;
     void OnStartLocalPlayer() override;

@@ -1,6 +1,7 @@
 #include "network/game_network_manager.h"
 
 #include "character/character_entity.h"
+#include "character/damage_entity.h"
 #include "data/game_instance.h"
 #include "data/player_save.h"
 #include "network/room_access.h"
@@ -15,6 +16,14 @@ GameNetworkManager* GameNetworkManager::Singleton() {
 void GameNetworkManager::Awake() {
     BaseNetworkGameManager::Awake();
     if (isDuplicate()) return;
+    // The look-alike projectiles of the master's attacks, local to this participant.
+    if (!spawnRemoteAttack) {
+        spawnRemoteAttack = [](int weaponId, bool left, Vector3 position, Vector3 direction,
+                               int attackerViewId, float rx, float ry) {
+            DamageEntity::InstantiateNewEntity(weaponId, left, position, direction,
+                                               attackerViewId, rx, ry);
+        };
+    }
     OnRpcFrom<int, bool, Vector3, Vector3, int, float, float>(
         "RpcCharacterAttack", [this](const RpcInfo& info, int weaponId, bool left, Vector3 position,
                                      Vector3 direction, int attacker, float rx, float ry) {

@@ -1,6 +1,7 @@
 #include "network/match_types.h"
 
 #include "character/character_types.h"
+#include "character/combat_types.h"
 #include "network/game_network_manager.h"
 #include "rules/death_match_network_game_rule.h"
 #include "world/gameplay_manager.h"
@@ -23,6 +24,7 @@ void RegisterMatchTypes(ComponentRegistry& registry) {
             r("onlineObjects", a.onlineObjects)("offlineObjects", a.offlineObjects);
         });
     RegisterCharacterTypes(registry);
+    RegisterCombatTypes(registry);
     RegisterRuleTypes(registry);
     RegisterWorldTypes(registry);
 }
