@@ -261,7 +261,9 @@ float CharacterEntity::TotalDamageRateLeechHp() const {
 void CharacterEntity::SetExp(int value) {
     if (!IsMasterClient()) return;
     const GameplayManager& g = Tuning();
-    while (_level != g.maxLevel) {
+    // Only below the maximum: a level already above it (maxLevel lowered, or under 1) would
+    // otherwise climb on past it, and forever where a level costs nothing.
+    while (_level < g.maxLevel) {
         int need = g.GetExp(_level);
         if (value < need) break;
         set_level(_level + 1);

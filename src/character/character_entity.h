@@ -302,7 +302,7 @@ private:
     // The owner's weapon keys: "Weapon1".."Weapon10", "NextWeapon", "PreviousWeapon".
     void UpdateWeaponKeys();
     mutable Ref<Rigidbody> tempRigidbody_;
-    std::optional<bool> followingSync_;  // the body was last set kinematic (true) or dynamic
+    bool followingSync_ = false;  // the body was made kinematic to follow the transform sync
 };
 
 }  // namespace arena

@@ -52,9 +52,9 @@ void CharacterEntity::MeasureVelocity() {
     bool mine = IsMine();
     // A copy placed by the transform sync must not be moved by gravity or pushes between the
     // states it receives: it becomes kinematic, and dynamic again when it becomes ours (a room
-    // object after a master client change). Only a change of ownership touches the flag, so
-    // others may still switch it for their own reasons.
-    if (!followingSync_ || *followingSync_ == mine) {
+    // object after a master client change). Only those changes touch the flag, so our own copy
+    // keeps whatever others set it to.
+    if (followingSync_ != !mine) {
         followingSync_ = !mine;
         if (Rigidbody* body = TempRigidbody()) body->SetIsKinematic(!mine);
     }
