@@ -248,6 +248,10 @@ void RoomClient::SetOfflineMode(bool offline) {
         ServerConfig config;
         config.appId = settings_.appId;
         config.region = "offline";
+        // The only peer of an offline room is this client: nothing to protect the server from,
+        // and a match with many bots sends far more than a remote player may.
+        config.messagesPerSecond = config.messageBurst = 1e12;
+        config.bytesPerSecond = config.byteBurst = 1e12;
         config.log = [this](ServerLogLevel level, const std::string& line) {
             if (level >= ServerLogLevel::Warning) Log(1, "offline room: " + line);
         };
