@@ -42,7 +42,9 @@ struct ServerConfig {
     double statsInterval = 1.0;     // seconds between count pushes
     double helloTimeout = 10.0;     // seconds a peer may stay connected without a valid Hello
     // Per-peer rate limit (token buckets): sustained rate and the burst allowed on top.
-    double messagesPerSecond = 400, messageBurst = 800;
+    // The master client speaks for every bot and world item of its room: it may send far more than
+    // one player, so the limit only stops floods.
+    double messagesPerSecond = 2000, messageBurst = 4000;
     double bytesPerSecond = 256 * 1024, byteBurst = 512 * 1024;
     // Receives every log line; empty: lines go to stderr at Info and above.
     std::function<void(ServerLogLevel, const std::string&)> log;
