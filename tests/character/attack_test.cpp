@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "character/weapon_launch.h"
 #include "combat_fixture.h"
@@ -87,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Animations, AttackTimingTest,
                          ::testing::Values(TimingCase{1.0f, 0.4f, 2.0f},
                                            TimingCase{1.0f, 1.5f, 2.0f},  // launch at the end
                                            TimingCase{0.6f, 0.2f, 1.0f},
-                                           TimingCase{0.3f, 0.0f, 1.0f}));  // launch at once
+                                           TimingCase{0.3f, 0.0f, 1.0f}),  // launch at once
+                         [](const auto& info) {
+                             const TimingCase& c = info.param;
+                             return "d" + std::to_string(std::lround(c.duration * 100)) + "_l" +
+                                    std::to_string(std::lround(c.launch * 100)) + "_speed" +
+                                    std::to_string(std::lround(c.speed * 100));
+                         });
 
 struct SpreadCase {
     int spread;
@@ -129,7 +136,11 @@ TEST_P(SpreadTest, EachProjectileTurnsWithinTheStaggerAndCarriesItsShare) {
 INSTANTIATE_TEST_SUITE_P(Spreads, SpreadTest,
                          ::testing::Values(SpreadCase{5, 10, 0, 100, 20},  // sideways only
                                            SpreadCase{3, 5, 5, 100, 33},   // 100 / 3 truncates
-                                           SpreadCase{1, 0, 0, 35, 35}));
+                                           SpreadCase{1, 0, 0, 35, 35}),
+                         [](const auto& info) {
+                             return "spread" + std::to_string(info.param.spread) + "_damage" +
+                                    std::to_string(info.param.damage);
+                         });
 
 TEST_F(AttackTest, AttacksSpendACartridgeEachAndStopWhenEmptyButUnlimitedWeaponsNeverRunDry) {
     struct Case {
@@ -193,7 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReloadTest,
                          ::testing::Values(ReloadCase{30, 10, 100, 200, 30, 80},
                                            ReloadCase{30, 10, 25, 200, 30, 5},
                                            ReloadCase{30, 10, 15, 200, 25, 0},
-                                           ReloadCase{30, 0, 30, 200, 30, 0}));
+                                           ReloadCase{30, 0, 30, 200, 30, 0}),
+                         [](const auto& info) {
+                             const ReloadCase& c = info.param;
+                             return "c" + std::to_string(c.ammo) + "_r" +
+                                    std::to_string(c.reserve) + "_m" + std::to_string(c.maxAmmo);
+                         });
 
 TEST_F(AttackTest, AOneCartridgeCycleInsertsOneAndTheOwnerAsksForTheNextAtOnce) {
     Arm(*w, me, "revolver");  // six rounds, 0.5 s a cartridge

@@ -116,6 +116,10 @@ protected:
             auto* b = dynamic_cast<BotEntity*>(rule->NewBot());
             b->characteristic = BotEntity::Characteristic::NoneAttack;
             b->SetPlayerName(name);
+            // Its walks all end where it stands.
+            b->isFixRandomMoveAroundPoint = true;
+            b->fixRandomMoveAroundPoint = position;
+            b->fixRandomMoveAroundDistance = 0;
             if (auto* body = b->GetComponent<Rigidbody>()) body->SetIsKinematic(true);
             return b;
         });

@@ -19,13 +19,14 @@ TEST_F(CombatNetworkTest, AClientsAttackIsFiredByTheMasterAndMirroredWithoutSpen
     In(host, [&] { Gameplay(host).autoReload = false; });
     CharacterEntity* alice = LocalCharacter(client);
     CharacterEntity* aliceOnHost = CopyOf(host, alice->viewId());
-    GiveModel(host, aliceOnHost);
-    GiveModel(client, alice);
     Place(client, alice, kCorner, 0);
     Place(host, aliceOnHost, kCorner, 0);
     Arm(host, aliceOnHost, "rifle");
     ASSERT_TRUE(
         StepUntil([&] { return alice->CurrentEquippedWeapon().weaponId == WeaponId("rifle"); }));
+    // After the loadout has arrived everywhere (a body change rebuilds the model).
+    GiveModel(host, aliceOnHost);
+    GiveModel(client, alice);
     auto& clientSounds = RecordSounds(client);
     Weapon(client, "rifle")->attackFx = {"bang"};
     Weapon(host, "rifle")->attackFx = {"bang"};
