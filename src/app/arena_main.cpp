@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/autopilot.h"
 #include "app/match_setup.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
@@ -34,7 +35,7 @@ void PrintScores(World& world) {
 int main(int argc, char** argv) {
     app::PlatformOptions platform;
     app::QuickPlay play;
-    bool headless = false, realtime = false, offline = false;
+    bool headless = false, realtime = false, offline = false, autopilot = false;
     int frames = 0;
     float frameSeconds = 1.0f / 60.0f;
     CommandLine cl(
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
             &headless);
     cl.Flag("realtime", "pace headless frames to real time", &realtime);
     cl.Flag("offline", "play one offline match against bots, then return to the menu", &offline);
+    cl.Flag("autopilot",
+            "play the local character through the simulated on-screen controls (for headless runs)",
+            &autopilot);
     cl.Option("rule", "NAME", "match rule of the offline match (default: death_match)", &play.rule);
     cl.Option("bots", "N", "bots in the offline match (default: the rule's)", &play.bots);
     cl.Option("time", "SECONDS", "match time of the offline match (default: the rule's)",
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;
+    if (autopilot) app::InstallAutopilot(*world, static_cast<uint64_t>(platform.seed));
     if (offline && !app::StartOfflineMatch(*world, play)) return 1;
 
     bool leftMenu = false;
