@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "character/character_entity.h"
+#include "character/effect_entity.h"
+#include "character/mesh_renderer.h"
 #include "economy/monetization_manager.h"
 #include "network/room_access.h"
 #include "platform/physics/collider.h"
 #include "world/bot_entity.h"
-#include "world/effect_player.h"
 #include "world/match_stats.h"
 
 namespace arena {
@@ -37,7 +38,7 @@ void PowerUpEntity::OnTriggerEnter(Collider& other) {
     CharacterEntity* character = other.GetComponentInParent<CharacterEntity>();
     if (!character || character->hp() <= 0) return;
     isDead = true;
-    PlayWorldEffect(powerUpEffect, character->effectTransform.get());
+    EffectEntity::PlayEffect(powerUpEffect, character->effectTransform.get());
     if (IsMasterClient()) {
         character->SetHp(character->Hp() +
                          CeilToInt(character->TotalHpRecoveryRate() * static_cast<float>(hp)));
@@ -57,9 +58,8 @@ void PowerUpEntity::OnTriggerEnter(Collider& other) {
 }
 
 Routine PowerUpEntity::RemoveRoutine() {
-    // Hidden at once, removed a moment later: the children carry the visible parts.
-    for (Transform* child : transform().children())
-        child->gameObject().SetActive(false);
+    for (Renderer* r : gameObject().GetComponentsInChildren<Renderer>(true))
+        r->SetEnabled(false);
     co_await WaitForSeconds(DestroyDelay);
     if (!IsMasterClient()) co_return;
     std::string name = _prefabName;

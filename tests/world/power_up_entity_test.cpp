@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "character/mesh_renderer.h"
 #include "economy/monetization_manager.h"
 #include "world_fixture.h"
 
@@ -31,6 +32,11 @@ TEST_F(PowerUpTest, TwoCharactersTouchingInOneStepBoostOnlyOneAndItIsReplacedASe
 
     // Hidden, then gone after a second, and a new one of the same template is placed.
     ASSERT_TRUE(powerUp);
+    auto renderers =
+        In(w, [&] { return powerUp->gameObject().GetComponentsInChildren<Renderer>(); });
+    ASSERT_FALSE(renderers.empty());
+    for (Renderer* r : renderers)
+        EXPECT_FALSE(r->enabled());
     Step(static_cast<int>(PowerUpEntity::DestroyDelay / kFrame) + 3);
     EXPECT_FALSE(powerUp);
     auto all = In(w, [&] { return w.FindObjectsOfType<PowerUpEntity>(); });
