@@ -8,6 +8,7 @@
 #include "character/character_camera.h"
 #include "character/input_focus.h"
 #include "movement_fixture.h"
+#include "platform/input/input_source.h"
 
 namespace arena::testing {
 namespace {
@@ -285,6 +286,55 @@ TEST_F(MovementTest, FacingIsRelativeToTheCameraInWholeDegrees) {
         c->Rotate(Vector2(0));
         EXPECT_NEAR(c->transform().eulerAngles().y, 86, 0.01f);
     });
+    c->targetCamera.reset();
+}
+
+TEST_F(MovementTest, OnADesktopTheKeysMoveThePointerAimsAndTheButtonFiresOffTheWidgets) {
+    World& w = StartOffline();
+    auto owned = std::make_unique<QueuedInputSource>();
+    QueuedInputSource* keys = owned.get();
+    In(w, [&] { w.GetSystem<InputDevices>()->SetSource(std::move(owned)); });
+    CharacterEntity* c = Ready(w);
+    GameObject* cameraObject = In(w, [&] { return &w.CreateGameObject("Camera"); });
+    c->targetCamera = In(w, [&] { return &cameraObject->AddComponent<FixedCamera>(); });
+    // The camera puts the character at (20, -22) on the screen, 10 deep.
+    keys->MoveMouse(Vector2(20, -12), Vector2(0));
+    Frames(2);
+    EXPECT_FALSE(c->isMobileInput);
+    EXPECT_NEAR(c->inputDirection.x, 0, 1e-4f);
+    EXPECT_NEAR(c->inputDirection.y, std::sqrt(0.5f), 1e-4f);  // the depth is part of the norm
+    EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 0, 0.5f);
+    keys->MoveMouse(Vector2(30, -22), Vector2(10, -10));
+    Frames(2);
+    EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 90, 0.5f);
+
+    keys->PressKey(KeyCode::Mouse0, Vector2(30, -22));
+    Frames(1);
+    EXPECT_TRUE(c->inputAttack);
+    In(w, [&] { w.Global<InputFocus>().pointerOverUI = true; });
+    Frames(1);
+    EXPECT_FALSE(c->inputAttack) << "a click on a widget is no attack";
+    In(w, [&] { w.Global<InputFocus>().pointerOverUI = false; });
+    keys->ReleaseKey(KeyCode::Mouse0, Vector2(30, -22));
+
+    // Keys are smoothed: the axis ramps up.
+    keys->PressKey(KeyCode::D);
+    Frames(1);
+    EXPECT_GT(c->inputMove.x, 0);
+    EXPECT_LT(c->inputMove.x, 0.5f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(c->inputMove.x, 1);
+    keys->ReleaseKey(KeyCode::D);
+    Frames(30);
+    // A dash on a desktop goes where the character faces, whatever the keys say.
+    Vector3 at = c->transform().position();
+    keys->MoveMouse(Vector2(at.x, at.z - 10), Vector2(0));  // straight down the screen
+    Frames(2);
+    keys->PressKey(KeyCode::LeftShift);
+    Frames(1);
+    ASSERT_TRUE(c->isDashing);
+    EXPECT_NEAR(c->dashInputMove.x, 0, 1e-3f);
+    EXPECT_NEAR(c->dashInputMove.y, -1, 1e-3f);
     c->targetCamera.reset();
 }
 
