@@ -47,10 +47,13 @@ int main(int argc, char** argv) {
     cl.Option("time", "SECONDS", "match time (default: the rule's)", &match.matchTime);
     cl.Option("kill-limit", "N", "kills that end the match (default: the rule's)",
               &match.matchKill);
+    bool noAutopilot = false;
+    cl.Flag("no-autopilot", "leave the player's character idle: only the bots fight", &noAutopilot);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
     if (checkContent) command = "check-content";
+    match.autopilot = !noAutopilot;
     if (command.empty() || command == "match") return RunMatchCommand(cl, platform, match);
 
     auto world = app::MakeWorld(platform, "arena-sim");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <numeric>
 
+#include "app/autopilot.h"
 #include "app/match_setup.h"
 #include "character/character_entity.h"
 #include "data/game_instance.h"
@@ -25,6 +26,7 @@ bool MatchSimulation::Start() {
     participant.seed = options_.seed;
     world_ = MakeParticipant(participant);
     if (!world_) return false;
+    if (options_.autopilot) InstallAutopilot(*world_, options_.seed);
     {
         World::Scope scope(*world_);
         MatchStats::Current().Clear();

@@ -1,6 +1,7 @@
 // Offline matches run headless at full speed, for arena-sim, the whole-match tests and the
 // benchmarks: the menu's quick play with a seeded world, stepped with a fixed frame until the
-// rule ends the match, then the final table and per-character counters (MatchStats).
+// rule ends the match (the player on autopilot), then the final table and per-character counters
+// (MatchStats).
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,9 @@ struct SimulationOptions {
     int matchTime = -1;  // seconds
     int matchKill = -1;
     uint64_t seed = 5489u;
+    // The local player's character is played through the simulated controls (app::Autopilot);
+    // off, it stands idle and only the bots fight.
+    bool autopilot = true;
     float frameSeconds = 1.0f / 60.0f;
     // Frames after which an unfinished match is given up; 0: the match time plus a minute, or an
     // hour of play without a time limit.

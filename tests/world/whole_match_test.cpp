@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "app/simulation.h"
@@ -59,6 +60,10 @@ TEST(WholeMatchTest, AnOfflineDeathMatchWithBotsEndsByItsKillLimit) {
     }
     EXPECT_GT(dealt, 0);
     EXPECT_GT(shots, 0);
+    auto player = std::find_if(r.characters.begin(), r.characters.end(),
+                               [](const app::SimulatedCharacter& c) { return !c.isBot; });
+    ASSERT_NE(player, r.characters.end());
+    EXPECT_GT(player->stats.shotsFired, 0) << "the autopilot plays the player";
 }
 
 TEST(WholeMatchTest, ATeamMatchNeverRecordsATeamKill) {
