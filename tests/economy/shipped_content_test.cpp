@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const char* const kFolders[] = {"currencies", "items",   "attributes",
-                                "products",   "rewards", "settings"};
+// Templates come along because records name them (their types are not loaded here).
+const char* const kFolders[] = {"currencies", "items",    "attributes", "products",
+                                "rewards",    "settings", "templates"};
 const char* const kTypes[] = {"GameInstance", "MonetizationManager", "AesPrefsMonetizationSave",
                               "PrefsMonetizationSave", "MatchRewardHandler"};
 
