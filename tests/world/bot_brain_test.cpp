@@ -19,6 +19,7 @@ TEST_F(BotBrainTest, TheEnemyIsTheFirstValidCharacterFoundNotTheNearest) {
     for (BotEntity* b : {far, near})
         b->characteristic = BotEntity::Characteristic::NoneAttack;
     seeker->characteristic = BotEntity::Characteristic::NoneAttack;
+    seeker->detectEnemyDistance = 2;  // the class default; the shipped bot looks further
     Step();
     auto enemyOf = [&](BotEntity* b) {
         return In(w, [&] {
