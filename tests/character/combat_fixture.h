@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../network/match_fixture.h"
+#include "../network/offline_match_fixture.h"
 #include "character/character_animator.h"
 #include "character/character_model.h"
 #include "character/combat_audio.h"
@@ -24,54 +24,18 @@
 
 namespace arena::testing {
 
-class CombatFixture : public MatchFixture {
+class CombatFixture : public OfflineMatchFixture {
 protected:
-    static constexpr float kStep = 0.02f;  // one physics step per frame
     // A corner of the arena with no spawn area, trap or item near; walls at x = 29.5, z = -29.5.
     static inline const Vector3 kCorner{20, 0, -22};
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            hub.Advance(kStep);
-            for (auto& w : worlds)
-                w->Step(kStep);
-        }
-    }
-
     World& StartOffline() {
-        World& w = Join("host");
-        w.time().fixedDeltaTime = kStep;
-        In(w, [&] {
-            app::QuickPlay play;
-            play.bots = 0;
-            play.matchTime = 600;
-            play.matchKill = 1000;
-            EXPECT_TRUE(app::StartOfflineMatch(w, play));
-        });
-        EXPECT_TRUE(StepUntil([&] {
-            CharacterEntity* c = LocalCharacter(w);
-            return w.activeSceneName() == "arena" && c && c->hp() > 0;
-        })) << "the offline match starts";
-        In(w, [&] {
-            for (auto* p : w.FindObjectsOfType<PickupEntity>())
-                Network::Destroy(&p->gameObject());
-            for (auto* p : w.FindObjectsOfType<PowerUpEntity>())
-                Network::Destroy(&p->gameObject());
-            Gameplay(w).respawnPickedupItems = false;
-            Gameplay(w).autoReload = false;
-        });
+        World& w = OfflineMatchFixture::StartOffline("death_match", true);
+        Gameplay(w).autoReload = false;
         Frames(1);
         return w;
     }
 
-    GameplayManager& Gameplay(World& w) {
-        return *In(w, [] { return GameplayManager::Singleton(); });
-    }
-
-    static int WeaponId(const std::string& name) { return MonetizationUtils::MakeHashId(name); }
-    WeaponData* Weapon(World& w, const std::string& name) {
-        return In(w, [&] { return GameInstance::GetWeapon(WeaponId(name)); });
-    }
     // Replaces a weapon's attack animations (this world's record only).
     void SetAnimations(World& w, const std::string& weapon, std::vector<AttackAnimation> list) {
         WeaponData* data = Weapon(w, weapon);
@@ -98,15 +62,6 @@ protected:
     void Arm(World& w, CharacterEntity* c, const std::string& weapon) {
         In(w, [&] { c->set_selectWeapons(MakeItemIdList({WeaponId(weapon)})); });
         Frames(1);
-    }
-
-    // Moves a character there at rest, facing the yaw (on the master, or its owner).
-    void Place(World& w, CharacterEntity* c, Vector3 position, float yaw = 0) {
-        In(w, [&] {
-            c->transform().SetPositionAndRotation(position, Math::Euler(0, yaw, 0));
-            if (auto* body = c->GetComponent<Rigidbody>()) body->SetVelocity(Vector3(0));
-            c->previousPosition.reset();
-        });
     }
 
     // A bot that never attacks, cannot move and can be hurt at once, standing at the position.

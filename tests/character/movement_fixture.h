@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../network/match_fixture.h"
+#include "../network/offline_match_fixture.h"
 #include "character/character_animator.h"
 #include "character/character_model.h"
 #include "data/monetization_utils.h"
@@ -18,48 +18,12 @@
 
 namespace arena::testing {
 
-class MovementFixture : public MatchFixture {
+class MovementFixture : public OfflineMatchFixture {
 protected:
-    static constexpr float kStep = 0.02f;  // one physics step per frame
     // Open floor with no spawn area, trap or item near; walls at x = 29.5 and z = -29.5.
     static inline const Vector3 kCorner{20, 0, -22};
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            hub.Advance(kStep);
-            for (auto& w : worlds)
-                w->Step(kStep);
-        }
-    }
-
-    World& StartOffline() {
-        World& w = Join("host");
-        w.time().fixedDeltaTime = kStep;
-        In(w, [&] {
-            app::QuickPlay play;
-            play.bots = 0;
-            play.matchTime = 600;
-            play.matchKill = 1000;
-            EXPECT_TRUE(app::StartOfflineMatch(w, play));
-        });
-        EXPECT_TRUE(StepUntil([&] {
-            CharacterEntity* c = LocalCharacter(w);
-            return w.activeSceneName() == "arena" && c && c->hp() > 0;
-        })) << "the offline match starts";
-        ClearItems(w);
-        return w;
-    }
-
-    void ClearItems(World& w) {
-        In(w, [&] {
-            for (auto* p : w.FindObjectsOfType<PickupEntity>())
-                Network::Destroy(&p->gameObject());
-            for (auto* p : w.FindObjectsOfType<PowerUpEntity>())
-                Network::Destroy(&p->gameObject());
-            if (GameplayManager* g = GameplayManager::Singleton()) g->respawnPickedupItems = false;
-        });
-        Frames(1);
-    }
+    World& StartOffline() { return OfflineMatchFixture::StartOffline("death_match", true); }
 
     // The local character standing at rest at the position, on the ground, not invincible.
     CharacterEntity* Ready(World& w, Vector3 position = kCorner) {
@@ -68,14 +32,6 @@ protected:
         Frames(15);
         EXPECT_TRUE(c->isGround) << "the character stands on the floor";
         return c;
-    }
-
-    void Place(World& w, CharacterEntity* c, Vector3 position, float yaw = 0) {
-        In(w, [&] {
-            c->transform().SetPositionAndRotation(position, Math::Euler(0, yaw, 0));
-            if (Rigidbody* body = c->TempRigidbody()) body->SetVelocity(Vector3(0));
-            c->previousPosition.reset();
-        });
     }
 
     // This participant's character reads the simulated controls from now on.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../network/match_fixture.h"
+#include "../network/offline_match_fixture.h"
 #include "data/monetization_utils.h"
 #include "data/weapon_data.h"
 #include "platform/physics/physics.h"
@@ -19,58 +19,10 @@
 
 namespace arena::testing {
 
-class WorldFixture : public MatchFixture {
+class WorldFixture : public OfflineMatchFixture {
 protected:
     // A corner of the arena that no spawn area, trap or item area reaches.
     static inline const Vector3 kQuiet{22, 0, -24};
-
-    World& StartOffline(const std::string& rule = "death_match") {
-        World& w = Join("host");
-        In(w, [&] {
-            app::QuickPlay play;
-            play.rule = rule;
-            play.bots = 0;
-            play.matchTime = 600;
-            play.matchKill = 1000;
-            EXPECT_TRUE(app::StartOfflineMatch(w, play));
-        });
-        EXPECT_TRUE(StepUntil([&] {
-            CharacterEntity* c = LocalCharacter(w);
-            return w.activeSceneName() == "arena" && c && c->hp() > 0;
-        })) << "the offline match starts";
-        ClearItems(w);
-        return w;
-    }
-
-    // Removes the pickups and power-ups the match placed, so tests place their own.
-    void ClearItems(World& w) {
-        In(w, [&] {
-            for (auto* p : w.FindObjectsOfType<PickupEntity>())
-                Network::Destroy(&p->gameObject());
-            for (auto* p : w.FindObjectsOfType<PowerUpEntity>())
-                Network::Destroy(&p->gameObject());
-            Gameplay(w).respawnPickedupItems = false;
-        });
-        Step();
-    }
-
-    GameplayManager& Gameplay(World& w) {
-        return *In(w, [] { return GameplayManager::Singleton(); });
-    }
-
-    static int WeaponId(const std::string& name) { return MonetizationUtils::MakeHashId(name); }
-    WeaponData* Weapon(World& w, const std::string& name) {
-        return In(w, [&] { return GameInstance::GetWeapon(WeaponId(name)); });
-    }
-
-    // Moves a character there at rest (on the master, or on its owner for a remote player).
-    void Place(World& w, CharacterEntity* c, Vector3 position) {
-        In(w, [&] {
-            c->transform().SetPosition(position);
-            if (auto* body = c->GetComponent<Rigidbody>()) body->SetVelocity(Vector3(0));
-            c->previousPosition.reset();
-        });
-    }
 
     // A bot made as the rule makes them, standing still at the position, with these weapons.
     BotEntity* AddBot(World& w, Vector3 position, const std::vector<std::string>& weapons,
