@@ -22,6 +22,12 @@ const net::NetworkPlayer* MatchBehaviour::Owner() const {
     return v ? v->Owner() : nullptr;
 }
 
+void MatchBehaviour::UseFixedViewId(int32_t id) {
+    NetworkView* view = networkView();
+    if (!view) view = &gameObject().AddComponent<NetworkView>();
+    view->SetViewId(id);
+}
+
 bool MatchBehaviour::FromMasterClient(const RpcInfo& info) const {
     NetworkClient* nc = Network::ClientOrNull();
     const net::NetworkRoom* room = nc ? nc->room().CurrentRoom() : nullptr;

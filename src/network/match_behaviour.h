@@ -26,6 +26,21 @@ public:
     // owner is the master client.
     bool FromOwner(const RpcInfo& info) const;
 
+    // Makes this component the world's instance in the slot, or, when a live one is there
+    // already, switches itself off and destroys its object (false).
+    template <class T>
+    bool ClaimSingleton(Ref<T>& slot) {
+        if (slot && slot.get() != this) {
+            SetEnabled(false);
+            world().Destroy(&gameObject());
+            return false;
+        }
+        slot = static_cast<T*>(this);
+        return true;
+    }
+    // Gives the object's network view a fixed scene view id (adding the view when missing).
+    void UseFixedViewId(int32_t id);
+
     template <class... A>
     void RpcAll(const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->Rpc(method, net::RpcTarget::All, args...);

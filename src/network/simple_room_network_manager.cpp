@@ -40,14 +40,10 @@ void SimpleRoomNetworkManager::Log(const std::string& line) const {
 // ---- lifecycle ---------------------------------------------------------------------------------
 
 void SimpleRoomNetworkManager::Awake() {
-    auto& slot = Slot();
-    if (slot.singleton && slot.singleton.get() != this) {
+    if (!ClaimSingleton(Slot().singleton)) {
         duplicate_ = true;
-        SetEnabled(false);
-        world().Destroy(&gameObject());
         return;
     }
-    slot.singleton = this;
     world().DontDestroyOnLoad(gameObject());
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetSendRate(sendRate);
@@ -56,9 +52,7 @@ void SimpleRoomNetworkManager::Awake() {
         return BaseNetworkGameInstance::MapListBySceneNames().contains(scene);
     };
     startPoints_.clear();
-    NetworkView* view = networkView();
-    if (!view) view = &gameObject().AddComponent<NetworkView>();
-    view->SetViewId(UNIQUE_VIEW_ID);
+    UseFixedViewId(UNIQUE_VIEW_ID);
     sceneLoadedId_ =
         world().AddSceneLoaded([this](const std::string& name) { OnSceneLoaded(name); });
     OnRpcFrom<std::string>("RpcPlayerSceneChanged", [this](const RpcInfo& info, std::string id) {
@@ -152,7 +146,9 @@ void SimpleRoomNetworkManager::CreateRoomWithOptions() {
     RoomService()->CreateRoom("", options);
 }
 
-void SimpleRoomNetworkManager::CreateRoom() { CreateRoom("Cannot create room, match making started", true); }
+void SimpleRoomNetworkManager::CreateRoom() {
+    CreateRoom("Cannot create room, match making started", true);
+}
 
 void SimpleRoomNetworkManager::CreateWaitingRoom() {
     CreateRoom("Cannot create waiting room, match making started", false);

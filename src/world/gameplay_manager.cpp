@@ -37,14 +37,10 @@ GameplayManager* GameplayManager::Singleton() {
 }
 
 void GameplayManager::Awake() {
-    auto& slot = world().Global<GameplaySlot>();
-    if (slot.singleton && slot.singleton.get() != this) {
+    if (!ClaimSingleton(world().Global<GameplaySlot>().singleton)) {
         duplicate_ = true;
-        SetEnabled(false);
-        world().Destroy(&gameObject());
         return;
     }
-    slot.singleton = this;
     powerUpEntities.clear();
     for (auto& p : powerUps) {
         if (!p.powerUpPrefab.empty())
@@ -59,9 +55,7 @@ void GameplayManager::Awake() {
     for (CharacterAttributes* a : availableAttributes) {
         if (a) attributes[a->name()] = a;
     }
-    NetworkView* view = networkView();
-    if (!view) view = &gameObject().AddComponent<NetworkView>();
-    view->SetViewId(UNIQUE_VIEW_ID);
+    UseFixedViewId(UNIQUE_VIEW_ID);
 }
 
 void GameplayManager::OnEnable() {
