@@ -213,11 +213,15 @@ CharacterStats CharacterEntity::SumAddStats() const {
 }
 
 namespace {
+// The tuning a world without a gameplay manager plays with: the manager's defaults.
+struct DefaultTuning {
+    GameplayManager values;
+};
+
 // The scene's tuning, or the defaults when the scene has none.
 const GameplayManager& Tuning() {
     if (GameplayManager* g = GameplayManager::Singleton()) return *g;
-    static const GameplayManager defaults;
-    return defaults;
+    return World::Current().Global<DefaultTuning>().values;
 }
 }  // namespace
 
