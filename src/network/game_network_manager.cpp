@@ -20,8 +20,8 @@ void GameNetworkManager::Awake() {
     if (!spawnRemoteAttack) {
         spawnRemoteAttack = [](int weaponId, bool left, Vector3 position, Vector3 direction,
                                int attackerViewId, float rx, float ry) {
-            DamageEntity::InstantiateNewEntity(weaponId, left, position, direction,
-                                               attackerViewId, rx, ry);
+            DamageEntity::InstantiateNewEntity(weaponId, left, position, direction, attackerViewId,
+                                               rx, ry);
         };
     }
     OnRpcFrom<int, bool, Vector3, Vector3, int, float, float>(

@@ -26,8 +26,10 @@ public:
     virtual ~ServerOutput() = default;
     virtual void Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) = 0;
     // The same bytes to several peers (a transport may share one buffer among them).
-    virtual void SendToMany(std::span<const PeerId> peers, std::span<const uint8_t> bytes, Channel channel) {
-        for (PeerId p : peers) Send(p, bytes, channel);
+    virtual void SendToMany(std::span<const PeerId> peers, std::span<const uint8_t> bytes,
+                            Channel channel) {
+        for (PeerId p : peers)
+            Send(p, bytes, channel);
     }
     // Closes the peer once what was sent to it has left. The logic forgets the peer at once;
     // a later OnPeerDisconnected for it is harmless.
