@@ -147,6 +147,15 @@ TEST_F(MatchTest, ALateJoinerGetsEveryCharactersStateAddressedToItAlone) {
         aliceOnHost->set_extra("x");
     });
     Step(5);
+    // Alice counts the catch-up calls that reach her own copies: none, it is the newcomer's.
+    int seenByAlice = 0;
+    for (CharacterEntity* c : Characters(*worlds[1])) {
+        for (const char* method :
+             {"RpcUpdateExtra", "RpcUpdateWatchAdsCount", "RpcUpdateSelectCustomEquipments"}) {
+            c->networkView()->RegisterRpc(
+                method, *c, [&](const net::NetArray&, const RpcInfo&) { ++seenByAlice; });
+        }
+    }
     World& late = Join("late");
     Connect(late);
     std::string room = In(host, [] { return RoomService()->CurrentRoom()->name; });
@@ -157,12 +166,15 @@ TEST_F(MatchTest, ALateJoinerGetsEveryCharactersStateAddressedToItAlone) {
     CharacterEntity* aliceOnLate = CopyOf(late, aliceOnHost->viewId());
     ASSERT_NE(aliceOnLate, nullptr);
     EXPECT_EQ(aliceOnLate->score(), 7);
+    EXPECT_EQ(seenByAlice, 0);
     EXPECT_EQ(aliceOnLate->level(), 3);
     EXPECT_EQ(aliceOnLate->extra(), "x");
     EXPECT_EQ(aliceOnLate->hp(), aliceOnHost->hp());
     for (BotEntity* bot : In(late, [&] { return late.FindObjectsOfType<BotEntity>(); })) {
         EXPECT_FALSE(bot->playerName().empty());
     }
+    In(host, [&] { aliceOnHost->set_extra("y"); });  // an ordinary change reaches everybody
+    ASSERT_TRUE(StepUntil([&] { return seenByAlice == 1; }, 10));
 }
 
 TEST_F(MatchTest, WhenTheMasterLeavesTheNextOneContinuesTheClockAndKeepsTheBots) {
