@@ -64,16 +64,20 @@ struct KeyNames {
         auto offset = [](KeyCode first, int i) {
             return static_cast<KeyCode>(static_cast<int>(first) + i);
         };
+        // Names are built by appending: GCC 12 misreads "literal" + std::string under -O2.
+        auto numbered = [](const char* prefix, int n) {
+            return std::string(prefix).append(std::to_string(n));
+        };
         for (int i = 0; i < 10; ++i) {
-            Add(offset(KeyCode::Digit0, i), "Digit" + std::to_string(i));
-            Add(offset(KeyCode::Keypad0, i), "Keypad" + std::to_string(i));
+            Add(offset(KeyCode::Digit0, i), numbered("Digit", i));
+            Add(offset(KeyCode::Keypad0, i), numbered("Keypad", i));
         }
         for (int i = 0; i < 26; ++i)
             Add(offset(KeyCode::A, i), std::string(1, static_cast<char>('A' + i)));
         for (int i = 0; i < 12; ++i)
-            Add(offset(KeyCode::F1, i), "F" + std::to_string(i + 1));
+            Add(offset(KeyCode::F1, i), numbered("F", i + 1));
         for (int i = 0; i < MOUSE_BUTTON_COUNT; ++i)
-            Add(offset(KeyCode::Mouse0, i), "Mouse" + std::to_string(i));
+            Add(offset(KeyCode::Mouse0, i), numbered("Mouse", i));
     }
 };
 
