@@ -7,9 +7,12 @@
 
 #include "app/app.h"
 #include "app/autopilot.h"
+#include "app/game_view.h"
 #include "app/match_setup.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/sdl_input_source.h"
 #include "platform/render/window.h"
 
 using namespace arena;
@@ -77,6 +80,13 @@ int main(int argc, char** argv) {
             headless = true;
         }
     }
+    std::unique_ptr<app::GameView> view;
+    if (window) {
+        InstallInputDevices(*world, MakeSdlInputSource());
+        std::string error;
+        view = app::GameView::Create(error);
+        if (!view) Debug::LogWarning("Nothing will be drawn: " + error);
+    }
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;
@@ -102,6 +112,7 @@ int main(int argc, char** argv) {
         }
         if (window) {
             window->Clear(Color(0.08f, 0.09f, 0.12f, 1));
+            if (view) view->Draw(*world, window->width(), window->height());
             window->Present();
         } else if (realtime) {
             std::this_thread::sleep_until(last + std::chrono::duration<float>(frameSeconds));

@@ -1,0 +1,87 @@
+#include "app/game_view.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "character/character_entity.h"
+#include "character/mesh_renderer.h"
+#include "platform/physics/collider.h"
+
+namespace arena::app {
+
+void TopDownCamera::Follow(Vector3 target) {
+    transform().SetPosition(target + Vector3(0, heightAbove, -distanceBehind));
+    transform().LookAt(target);
+}
+
+glm::mat4 TopDownCamera::ViewProjection() const {
+    Vector3 eye = transform().position();
+    glm::mat4 view = glm::lookAt(eye, eye + transform().forward(), Vector3(0, 1, 0));
+    // The engine's x is right and z forward: mirror x so right stays right on screen.
+    glm::mat4 mirror = glm::scale(glm::mat4(1), Vector3(-1, 1, 1));
+    float aspect = viewportHeight > 0
+                       ? static_cast<float>(viewportWidth) / static_cast<float>(viewportHeight)
+                       : 1;
+    glm::mat4 projection = glm::perspective(fieldOfView * Math::Deg2Rad, aspect, 0.1f, 200.0f);
+    return mirror * projection * view;
+}
+
+Vector3 TopDownCamera::WorldToScreenPoint(Vector3 p) const {
+    glm::vec4 clip = ViewProjection() * glm::vec4(p, 1);
+    if (clip.w <= 0) return Vector3(0, 0, -1);
+    Vector3 ndc = Vector3(clip) / clip.w;
+    // Pixels from the bottom-left corner, as pointer positions are.
+    return Vector3((ndc.x * 0.5f + 0.5f) * static_cast<float>(viewportWidth),
+                   (ndc.y * 0.5f + 0.5f) * static_cast<float>(viewportHeight), clip.w);
+}
+
+std::unique_ptr<GameView> GameView::Create(std::string& error) {
+    auto renderer = PrimitiveRenderer::Create(error);
+    if (!renderer) return nullptr;
+    return std::unique_ptr<GameView>(new GameView(std::move(renderer)));
+}
+
+TopDownCamera& GameView::CameraOf(World& world) {
+    if (TopDownCamera* camera = world.FindObjectOfType<TopDownCamera>(true)) return *camera;
+    GameObject& object = world.CreateGameObject("GameViewCamera");
+    world.DontDestroyOnLoad(object);
+    return object.AddComponent<TopDownCamera>();
+}
+
+void GameView::Draw(World& world, int width, int height) {
+    World::Scope scope(world);
+    TopDownCamera& camera = CameraOf(world);
+    camera.viewportWidth = width;
+    camera.viewportHeight = height;
+    auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    camera.Follow(local ? local->transform().position() : Vector3(0));
+    if (local && !local->targetCamera) local->targetCamera = &camera;
+
+    renderer_->Begin(camera.ViewProjection(), Vector3(-0.3f, -1, 0.5f));
+    for (GameObject* object : world.AllObjects()) {
+        if (object->IsDestroying() || !object->activeInHierarchy()) continue;
+        glm::mat4 model = object->transform().localToWorldMatrix();
+        for (MeshRenderer* mesh : object->GetComponents<MeshRenderer>()) {
+            if (mesh->enabled())
+                renderer_->Draw(PrimitiveMeshFromName(mesh->mesh), model, mesh->color);
+        }
+        // Colliders stand in for meshes where an object has none of its own.
+        if (!object->GetComponentsInChildren<MeshRenderer>().empty()) continue;
+        for (BoxCollider* box : object->GetComponents<BoxCollider>()) {
+            if (!box->isActiveAndEnabled() || box->isTrigger()) continue;
+            glm::mat4 m = glm::scale(glm::translate(model, box->center()), box->size());
+            bool floor = box->size().y < 1.5f && box->size().x > 10;
+            renderer_->Draw(PrimitiveMesh::Box, m,
+                            floor ? Color(0.22f, 0.26f, 0.22f, 1) : Color(0.5f, 0.5f, 0.55f, 1));
+        }
+        for (CapsuleCollider* capsule : object->GetComponents<CapsuleCollider>()) {
+            if (!capsule->isActiveAndEnabled() || capsule->isTrigger()) continue;
+            float d = capsule->radius() * 2;
+            glm::mat4 m = glm::scale(glm::translate(model, capsule->center()),
+                                     Vector3(d, capsule->height(), d));
+            renderer_->Draw(PrimitiveMesh::Capsule, m, Color(0.8f, 0.7f, 0.3f, 1));
+        }
+    }
+    renderer_->End();
+}
+
+}  // namespace arena::app
