@@ -33,5 +33,5 @@ arena_build() {
     local dir=$1 type=$2
     shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "${ARENA_JOBS:-$(nproc)}"
 }
