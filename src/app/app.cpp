@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/match_setup.h"
+#include "battle_royale/br_gameplay_manager.h"
 #include "data/data_types.h"
 #include "economy/economy_types.h"
 #include "input/input_setting_manager.h"
@@ -36,6 +37,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterEconomyTypes(registry);
     RegisterInputTypes(registry);
     RegisterMatchTypes(registry);
+    RegisterBattleRoyaleTypes(registry);
 }
 
 std::optional<int> CheckPlatformOptions(const CommandLine& cl, const PlatformOptions& o) {

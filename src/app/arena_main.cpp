@@ -1,5 +1,6 @@
 // arena: the game. Opens a window on the main menu; --headless runs the same game without one,
 // and with --offline plays a whole offline match against bots and prints the final table.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "app/autopilot.h"
 #include "app/game_view.h"
 #include "app/match_setup.h"
+#include "battle_royale/br_character_entity_extra.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_devices.h"
@@ -29,6 +31,17 @@ void PrintScores(World& world) {
         std::printf("%4d  %-20s  %-6s  %5d  %5d  %7d  %6d\n", rank++, s.playerName.c_str(),
                     s.team == Team::None ? "-" : TeamTitle(s.team).c_str(), s.score, s.killCount,
                     s.assistCount, s.dieCount);
+    }
+    // A battle royale ranks by survival; the dead have left the table by now.
+    std::vector<BRRankEntry> ranks = BRMatchRecord::Current().ranks;
+    if (!ranks.empty()) {
+        std::sort(ranks.begin(), ranks.end(),
+                  [](const BRRankEntry& a, const BRRankEntry& b) { return a.rank < b.rank; });
+        std::cout << "\nsurvival rank  name                  zone\n";
+        for (const BRRankEntry& e : ranks) {
+            std::printf("%13d  %-20s  %s\n", e.rank, e.playerName.c_str(),
+                        e.zoneDeath ? "died in the zone" : "");
+        }
     }
     std::fflush(stdout);
 }

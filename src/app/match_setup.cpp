@@ -1,6 +1,7 @@
 #include "app/match_setup.h"
 
 #include "app/app.h"
+#include "battle_royale/battle_royale_network_game_rule.h"
 #include "data/game_instance.h"
 #include "data/player_save.h"
 #include "network/game_network_manager.h"
@@ -61,7 +62,14 @@ bool StartOfflineMatch(World& world, const QuickPlay& play) {
         Debug::LogError("The menu scene has no GameNetworkManager");
         return false;
     }
-    if (play.bots >= 0) rule->botCount = play.bots;
+    if (play.bots >= 0) {
+        // The battle royale rule fills the room by its own count when the waiting ends.
+        if (auto* royale = dynamic_cast<BattleRoyaleNetworkGameRule*>(rule)) {
+            royale->fillBots = play.bots;
+        } else {
+            rule->botCount = play.bots;
+        }
+    }
     if (play.matchTime >= 0) rule->matchTime = play.matchTime;
     if (play.matchKill >= 0) rule->matchKill = play.matchKill;
     manager->SetRoomOnlineScene(SceneNameField{scene});

@@ -103,6 +103,12 @@ SimulationResult MatchSimulation::Result() const {
     if (!manager) return result;
     result.table = manager->GetSortedScores();
     const MatchStats& stats = MatchStats::Current();
+    const BRMatchRecord& royale = BRMatchRecord::Current();
+    result.ranks = royale.ranks;
+    std::sort(result.ranks.begin(), result.ranks.end(),
+              [](const BRRankEntry& a, const BRRankEntry& b) { return a.rank < b.rank; });
+    result.zoneDeaths = royale.zoneDeaths;
+    result.kills = stats.kills();
     for (const NetworkGameScore& row : result.table) {
         SimulatedCharacter c;
         c.viewId = row.viewId;
@@ -158,15 +164,27 @@ nlohmann::ordered_json ToJson(const SimulationResult& r) {
                          {"pickupsTaken", c.stats.pickupsTaken},
                          {"powerUpsTaken", c.stats.powerUpsTaken}});
     }
-    return {{"rule", r.rule},
-            {"seed", r.seed},
-            {"finished", r.finished},
-            {"table", table},
-            {"frames",
-             {{"simulated", r.frames},
-              {"simulatedSeconds", r.simulatedSeconds},
-              {"meanMs", r.meanFrameMs},
-              {"p99Ms", r.p99FrameMs}}}};
+    nlohmann::ordered_json out = {
+        {"rule", r.rule}, {"seed", r.seed}, {"finished", r.finished}, {"table", table}};
+    if (!r.ranks.empty()) {
+        nlohmann::ordered_json ranking = nlohmann::ordered_json::array();
+        for (const BRRankEntry& e : r.ranks) {
+            int kills = 0;
+            for (const KillRecord& k : r.kills)
+                kills += k.killerViewId == e.viewId ? 1 : 0;
+            ranking.push_back({{"rank", e.rank},
+                               {"name", e.playerName},
+                               {"bot", e.isBot},
+                               {"kills", kills},
+                               {"zoneDeath", e.zoneDeath}});
+        }
+        out["battleRoyale"] = {{"zoneDeaths", r.zoneDeaths}, {"ranking", ranking}};
+    }
+    out["frames"] = {{"simulated", r.frames},
+                     {"simulatedSeconds", r.simulatedSeconds},
+                     {"meanMs", r.meanFrameMs},
+                     {"p99Ms", r.p99FrameMs}};
+    return out;
 }
 
 }  // namespace arena::app

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle_royale/br_character_entity_extra.h"
 #include "character/team.h"
 #include "network/base_network_game_manager.h"
 #include "platform/engine/world.h"
@@ -53,6 +54,10 @@ struct SimulationResult {
     uint64_t seed = 0;
     std::vector<NetworkGameScore> table;         // sorted as the score table is
     std::vector<SimulatedCharacter> characters;  // in table order
+    // Battle royale: every rank given (the dead are gone from the table) and the zone's kills.
+    std::vector<BRRankEntry> ranks;
+    int zoneDeaths = 0;
+    std::vector<KillRecord> kills;
     long frames = 0;
     double simulatedSeconds = 0;
     double meanFrameMs = 0;

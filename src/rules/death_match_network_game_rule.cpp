@@ -57,13 +57,17 @@ void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
 void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
     ReadFields(r, static_cast<IONetworkGameRule&>(rule));
     r("endMatchCountDown", rule.endMatchCountDown);
+    ReadMatchRewards(r, rule.rewards);
+}
+
+void ReadMatchRewards(FieldReader& r, std::vector<MatchReward>& rewards) {
     // The reward table is written inline, or shared as a MatchRewardTable asset named here.
     if (r.Has("rewards") && r.json()["rewards"].is_string()) {
         MatchRewardTable* table = nullptr;
         r("rewards", table);
-        if (table) rule.rewards = table->rewards;
+        if (table) rewards = table->rewards;
     } else {
-        r("rewards", rule.rewards);
+        r("rewards", rewards);
     }
 }
 

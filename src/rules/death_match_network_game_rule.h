@@ -51,6 +51,8 @@ protected:
 };
 
 void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule);
+// A rule's "rewards": a rank table written inline or the name of a MatchRewardTable asset.
+void ReadMatchRewards(FieldReader& r, std::vector<MatchReward>& rewards);
 void RegisterRuleTypes(ComponentRegistry& registry);
 
 }  // namespace arena

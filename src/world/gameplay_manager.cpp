@@ -151,30 +151,32 @@ void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v) {
     r("pickupPrefab", v.pickupPrefab)("amount", v.amount);
 }
 
+void ReadFields(FieldReader& r, GameplayManager& g) {
+    r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)(
+        "rewardCurrencies", g.rewardCurrencies)("killScore", g.killScore)("baseMaxHp", g.baseMaxHp)(
+        "baseMaxArmor", g.baseMaxArmor)("baseMoveSpeed", g.baseMoveSpeed)("baseWeaponDamageRate",
+                                                                          g.baseWeaponDamageRate)(
+        "baseReduceDamageRate", g.baseReduceDamageRate)("baseArmorReduceDamage",
+                                                        g.baseArmorReduceDamage)(
+        "maxWeaponDamageRate", g.maxWeaponDamageRate)("maxReduceDamageRate", g.maxReduceDamageRate)(
+        "maxArmorReduceDamage", g.maxArmorReduceDamage)("addingStatPoint", g.addingStatPoint)(
+        "minAttackVaryRate", g.minAttackVaryRate)("maxAttackVaryRate", g.maxAttackVaryRate)(
+        "availableAttributes", g.availableAttributes)("watchAdsRespawnAvailable",
+                                                      g.watchAdsRespawnAvailable)(
+        "respawnDuration", g.respawnDuration)("invincibleDuration", g.invincibleDuration)(
+        "autoReload", g.autoReload)("autoPickup", g.autoPickup)("respawnPickedupItems",
+                                                                g.respawnPickedupItems)(
+        "characterSpawnAreas", g.characterSpawnAreas)("characterSpawnAreasForTeamA",
+                                                      g.characterSpawnAreasForTeamA)(
+        "characterSpawnAreasForTeamB", g.characterSpawnAreasForTeamB)(
+        "powerUpSpawnAreas", g.powerUpSpawnAreas)("pickupSpawnAreas", g.pickupSpawnAreas)(
+        "powerUps", g.powerUps)("pickups", g.pickups);
+}
+
 void RegisterWorldTypes(ComponentRegistry& registry) {
     RegisterSpawnTypes(registry);
-    registry.Register<GameplayManager>("GameplayManager", [](FieldReader& r, GameplayManager& g) {
-        r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)(
-            "rewardCurrencies", g.rewardCurrencies)("killScore", g.killScore)(
-            "baseMaxHp", g.baseMaxHp)("baseMaxArmor", g.baseMaxArmor)(
-            "baseMoveSpeed", g.baseMoveSpeed)("baseWeaponDamageRate", g.baseWeaponDamageRate)(
-            "baseReduceDamageRate", g.baseReduceDamageRate)("baseArmorReduceDamage",
-                                                            g.baseArmorReduceDamage)(
-            "maxWeaponDamageRate", g.maxWeaponDamageRate)("maxReduceDamageRate",
-                                                          g.maxReduceDamageRate)(
-            "maxArmorReduceDamage", g.maxArmorReduceDamage)("addingStatPoint", g.addingStatPoint)(
-            "minAttackVaryRate", g.minAttackVaryRate)("maxAttackVaryRate", g.maxAttackVaryRate)(
-            "availableAttributes", g.availableAttributes)("watchAdsRespawnAvailable",
-                                                          g.watchAdsRespawnAvailable)(
-            "respawnDuration", g.respawnDuration)("invincibleDuration", g.invincibleDuration)(
-            "autoReload", g.autoReload)("autoPickup", g.autoPickup)("respawnPickedupItems",
-                                                                    g.respawnPickedupItems)(
-            "characterSpawnAreas", g.characterSpawnAreas)("characterSpawnAreasForTeamA",
-                                                          g.characterSpawnAreasForTeamA)(
-            "characterSpawnAreasForTeamB", g.characterSpawnAreasForTeamB)(
-            "powerUpSpawnAreas", g.powerUpSpawnAreas)("pickupSpawnAreas", g.pickupSpawnAreas)(
-            "powerUps", g.powerUps)("pickups", g.pickups);
-    });
+    registry.Register<GameplayManager>(
+        "GameplayManager", [](FieldReader& r, GameplayManager& g) { ReadFields(r, g); });
     RegisterBotTypes(registry);
     RegisterWorldItemTypes(registry);
 }

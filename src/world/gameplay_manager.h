@@ -111,6 +111,8 @@ private:
 void ReadFields(FieldReader& r, GameplayManager::RewardCurrency& v);
 void ReadFields(FieldReader& r, GameplayManager::PowerUpSpawnData& v);
 void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v);
+// The manager's configured fields (a derived manager's loader reads them first).
+void ReadFields(FieldReader& r, GameplayManager& manager);
 void RegisterWorldTypes(ComponentRegistry& registry);
 
 }  // namespace arena
