@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "match_fixture.h"
+#include "../network/match_fixture.h"
 #include "platform/engine/log.h"
 #include "world/bot_entity.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/autopilot.h"
-#include "movement_fixture.h"
+#include "../character/movement_fixture.h"
 #include "rules/base_network_game_rule.h"
 #include "world/bot_entity.h"
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "one/a.h"
+#include "low/low.h"
