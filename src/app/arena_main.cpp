@@ -11,6 +11,7 @@
 #include "app/game_view.h"
 #include "app/match_setup.h"
 #include "battle_royale/br_character_entity_extra.h"
+#include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_devices.h"
@@ -51,6 +52,7 @@ void PrintScores(World& world) {
 int main(int argc, char** argv) {
     app::PlatformOptions platform;
     app::QuickPlay play;
+    play.bots = play.matchTime = play.matchKill = app::kMatchOptionNotGiven;
     bool headless = false, realtime = false, offline = false, autopilot = false;
     int frames = 0;
     float frameSeconds = 1.0f / 60.0f;
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
+    if (auto exit = app::CheckMatchOptions(cl, play.bots, play.matchTime, play.matchKill))
+        return *exit;
     if (frames < 0) {
         std::fprintf(stderr, "arena: --frames must not be negative\n%s", cl.Usage().c_str());
         return 2;
@@ -103,10 +107,14 @@ int main(int argc, char** argv) {
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;
-    if (autopilot) app::InstallAutopilot(*world, static_cast<uint64_t>(platform.seed));
+    if (autopilot) app::InstallAutopilot(*world, platform.seed);
+    if (offline && !app::HasRule(*world, play.rule)) {
+        std::fprintf(stderr, "arena: %s\n", app::UnknownRuleMessage(*world, play.rule).c_str());
+        return 2;
+    }
     if (offline && !app::StartOfflineMatch(*world, play)) return 1;
 
-    bool leftMenu = false;
+    bool leftMenu = false, closed = false;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; frames == 0 || frame < frames; ++frame) {
@@ -116,10 +124,17 @@ int main(int argc, char** argv) {
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
-        if (window && !window->PumpEvents()) break;
+        if (window && !window->PumpEvents()) {
+            closed = true;
+            break;
+        }
         world->Step(dt);
         if (offline) {
-            if (world->activeSceneName() != "menu") leftMenu = true;
+            if (!leftMenu && world->activeSceneName() != "menu") {
+                leftMenu = true;
+                Debug::Log("arena: the match is on (" + play.rule + " in scene \"" +
+                           world->activeSceneName() + "\")");
+            }
             // The match is over once its end countdown brought the player back to the menu.
             if (leftMenu && world->activeSceneName() == "menu") break;
         }
@@ -131,11 +146,15 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_until(last + std::chrono::duration<float>(frameSeconds));
         }
     }
+    // A match that ended in the last frame leaves its reward pending for the menu's handler,
+    // which would start a frame later: it reaches the store here instead.
+    MatchRewardHandler::GrantPending(*world);
     Debug::Log("arena: ran " + std::to_string(world->time().frameCount) +
                " frames, now in scene \"" + world->activeSceneName() + "\"");
     if (offline) {
         PrintScores(*world);
-        if (!leftMenu || world->activeSceneName() != "menu") {
+        // A person closing the window ends the game normally, wherever the match stood.
+        if (!closed && (!leftMenu || world->activeSceneName() != "menu")) {
             Debug::LogError("arena: the offline match did not finish within the frame limit");
             return 1;
         }

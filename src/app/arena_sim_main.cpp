@@ -14,16 +14,19 @@ namespace {
 
 int RunMatchCommand(const CommandLine& cl, const app::PlatformOptions& platform,
                     app::SimulationOptions match) {
-    if (match.bots < -1 || match.matchTime < -1 || match.matchKill < -1) {
-        std::fprintf(stderr, "arena-sim: --bots, --time and --kill-limit must not be negative\n%s",
-                     cl.Usage().c_str());
-        return 2;
-    }
-    match.seed = platform.seed == 0 ? 5489u : static_cast<uint64_t>(platform.seed);
+    if (auto exit = app::CheckMatchOptions(cl, match.bots, match.matchTime, match.matchKill))
+        return *exit;
+    match.seed = platform.seed;
     if (!platform.contentDir.empty()) match.contentDir = platform.contentDir;
+    // Without --data-dir a simulated match keeps nothing: the player's own store stays as it is.
+    if (!platform.dataDir.empty()) {
+        match.store = app::OpenStore(platform, app::StoreUse::Write);
+        if (!match.store) return 1;
+    }
     // The table goes to stdout alone; the match's own log lines would only be noise there.
     if (platform.logLevel == "info") Debug::SetConsoleLevel(LogLevel::Warning);
     app::SimulationResult result = app::RunMatch(match);
+    if (result.unknownRule) return 2;
     if (!result.started) return 1;
     std::cout << app::ToJson(result).dump(2) << "\n";
     return result.finished ? 0 : 1;
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     std::string command;
     bool checkContent = false;
     app::SimulationOptions match;
+    match.bots = match.matchTime = match.matchKill = app::kMatchOptionNotGiven;
     CommandLine cl("arena-sim",
                    "Headless tools. Commands: match (the default: one offline match at full speed, "
                    "its table and frame costs as JSON), check-content (load every asset, template "
@@ -56,7 +60,10 @@ int main(int argc, char** argv) {
     match.autopilot = !noAutopilot;
     if (command.empty() || command == "match") return RunMatchCommand(cl, platform, match);
 
-    auto world = app::MakeWorld(platform, "arena-sim");
+    // The content check touches no store; the catalogue reads the store and writes nothing.
+    auto world =
+        app::MakeWorld(platform, "arena-sim",
+                       command == "catalogue" ? app::StoreUse::ReadOnly : app::StoreUse::None);
     if (!world) return 1;
     if (command == "check-content") {
         auto problems = app::CheckContent(*world);

@@ -1,5 +1,7 @@
 #include "app/match_setup.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "battle_royale/battle_royale_network_game_rule.h"
 #include "data/game_instance.h"
@@ -36,11 +38,27 @@ std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
     return world;
 }
 
+bool HasRule(World& world, const std::string& rule) {
+    World::Scope scope(world);
+    return BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(rule) != nullptr;
+}
+
+std::string UnknownRuleMessage(World& world, const std::string& rule) {
+    World::Scope scope(world);
+    std::string names;
+    for (const auto& [name, asset] : BaseNetworkGameInstance::GameRules()) {
+        if (!dynamic_cast<BaseNetworkGameRule*>(asset)) continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return "no match rule named \"" + rule +
+           "\"; the rules are: " + (names.empty() ? "(none)" : names);
+}
+
 bool StartOfflineMatch(World& world, const QuickPlay& play) {
     World::Scope scope(world);
     auto* rule = BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(play.rule);
     if (!rule) {
-        Debug::LogError("No match rule named \"" + play.rule + "\" in the catalogue");
+        Debug::LogError(UnknownRuleMessage(world, play.rule));
         return false;
     }
     std::string scene = play.scene;
@@ -67,7 +85,15 @@ bool StartOfflineMatch(World& world, const QuickPlay& play) {
         if (auto* royale = dynamic_cast<BattleRoyaleNetworkGameRule*>(rule)) {
             royale->fillBots = play.bots;
         } else {
-            rule->botCount = play.bots;
+            // The player takes one of the room's places.
+            const int places = manager->maxConnections - 1;
+            if (play.bots > places) {
+                Debug::LogWarning("--bots " + std::to_string(play.bots) +
+                                  " is more than the room's " +
+                                  std::to_string(manager->maxConnections) + " places allow: " +
+                                  std::to_string(places) + " bots play");
+            }
+            rule->botCount = std::min(play.bots, places);
         }
     }
     if (play.matchTime >= 0) rule->matchTime = play.matchTime;

@@ -37,6 +37,11 @@ struct QuickPlay {
     std::string scene;  // empty: the first map that offers the rule
 };
 
+// True when the catalogue offers a rule of that asset name.
+bool HasRule(World& world, const std::string& rule);
+// "No match rule named ...", with the names of the rules the catalogue has.
+std::string UnknownRuleMessage(World& world, const std::string& rule);
+
 // From the menu: picks the rule and map, and starts an offline match (the scene loads over the
 // next frames). False, with the reason logged, when the rule or a map for it is unknown.
 bool StartOfflineMatch(World& world, const QuickPlay& play);

@@ -8,6 +8,7 @@
 #include "app/match_setup.h"
 #include "character/character_entity.h"
 #include "data/game_instance.h"
+#include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
 #include "rules/base_network_game_rule.h"
@@ -24,6 +25,7 @@ bool MatchSimulation::Start() {
     participant.nickname = "Player";
     participant.contentDir = options_.contentDir;
     participant.seed = options_.seed;
+    participant.store = options_.store;
     world_ = MakeParticipant(participant);
     if (!world_) return false;
     if (options_.autopilot) InstallAutopilot(*world_, options_.seed);
@@ -37,6 +39,11 @@ bool MatchSimulation::Start() {
             if (manager->maxConnections < wanted)
                 manager->maxConnections = static_cast<uint8_t>(wanted);
         }
+    }
+    if (!HasRule(*world_, options_.rule)) {
+        unknownRule_ = true;
+        Debug::LogError(UnknownRuleMessage(*world_, options_.rule));
+        return false;
     }
     QuickPlay play;
     play.rule = options_.rule;
@@ -127,9 +134,15 @@ SimulationResult MatchSimulation::Result() const {
 
 SimulationResult RunMatch(const SimulationOptions& options) {
     MatchSimulation simulation(options);
-    if (!simulation.Start()) return SimulationResult{};
+    if (!simulation.Start()) {
+        SimulationResult result;
+        result.unknownRule = simulation.unknownRule();
+        return result;
+    }
     while (simulation.Step()) {
     }
+    // The match is over before the menu's handler would grant its reward: grant it now.
+    MatchRewardHandler::GrantPending(simulation.world());
     return simulation.Result();
 }
 

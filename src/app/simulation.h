@@ -15,6 +15,7 @@
 #include "character/team.h"
 #include "network/base_network_game_manager.h"
 #include "platform/engine/world.h"
+#include "platform/prefs/preference_store.h"
 #include "world/match_stats.h"
 
 namespace arena::app {
@@ -33,6 +34,8 @@ struct SimulationOptions {
     // hour of play without a time limit.
     long maxFrames = 0;
     std::filesystem::path contentDir;  // empty: the built-in content
+    // Where balances, rewards and the player's name are kept; null: a store in memory.
+    std::shared_ptr<PreferenceStore> store;
 };
 
 struct SimulatedCharacter {
@@ -49,7 +52,8 @@ struct SimulatedCharacter {
 
 struct SimulationResult {
     bool started = false;
-    bool finished = false;  // the rule ended the match
+    bool finished = false;     // the rule ended the match
+    bool unknownRule = false;  // the catalogue has no rule of that name (the rules are logged)
     std::string rule;
     uint64_t seed = 0;
     std::vector<NetworkGameScore> table;         // sorted as the score table is
@@ -77,6 +81,8 @@ public:
     bool Step();
     bool InMatch() const;
     bool Ended() const;
+    // Start failed because the catalogue has no rule of the asked name.
+    bool unknownRule() const { return unknownRule_; }
     World& world() { return *world_; }
     // Per-frame costs measured so far, in milliseconds.
     const std::vector<double>& frameMs() const { return frameMs_; }
@@ -91,6 +97,7 @@ private:
     long maxFrames_ = 0;
     bool started_ = false;
     bool leftMenu_ = false;
+    bool unknownRule_ = false;
 };
 
 // Runs a whole match.

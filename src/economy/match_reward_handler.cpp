@@ -26,12 +26,30 @@ void MatchRewardHandler::SetRewards(int rank, const std::vector<MatchReward>* re
     state.lastMatchRank = rank;
 }
 
+bool MatchRewardHandler::GrantPending(World& world) {
+    World::Scope scope(world);
+    State& state = StateOf(world);
+    if (state.lastMatchRank <= 0) return false;
+    BaseMonetizationSave* store = MonetizationManager::Save();
+    if (!store) {
+        Debug::LogWarning("[MatchRewardHandler] no store: the match reward stays pending");
+        return false;
+    }
+    for (const auto& currency : state.lastMatchReward.currencies)
+        store->AddCurrency(currency.id, currency.amount);
+    // Products are recorded by id: a package given this way grants none of its contents.
+    for (const InGameProductData* item : state.lastMatchReward.items) {
+        if (item) store->AddPurchasedItem(item->name());
+    }
+    state.lastMatchRank = 0;
+    return true;
+}
+
 void MatchRewardHandler::Start() {
     World::Scope scope(world());
     State& state = StateOf(world());
     if (state.lastMatchRank <= 0) return;
-    BaseMonetizationSave* store = MonetizationManager::Save();
-    if (!store) {
+    if (!MonetizationManager::Save()) {
         Debug::LogWarning("[MatchRewardHandler] no store: the match reward stays pending");
         return;
     }
@@ -43,13 +61,7 @@ void MatchRewardHandler::Start() {
             }
         }
     }
-    for (const auto& currency : state.lastMatchReward.currencies)
-        store->AddCurrency(currency.id, currency.amount);
-    // Products are recorded by id: a package given this way grants none of its contents.
-    for (const InGameProductData* item : state.lastMatchReward.items) {
-        if (item) store->AddPurchasedItem(item->name());
-    }
-    state.lastMatchRank = 0;
+    GrantPending(world());
 }
 
 }  // namespace arena

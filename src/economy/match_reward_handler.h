@@ -39,6 +39,11 @@ public:
         SetRewards(rank, &rewards);
     }
 
+    // Grants a pending reward to the world's store and clears it; false when none was pending
+    // or there is no store (it then stays pending). Programs call it before they exit, since a
+    // match may end in the frame they stop in, before the next scene's handler starts.
+    static bool GrantPending(World& world);
+
     // Shows and grants a pending reward, then clears it. Without a store the reward stays
     // pending for a later scene.
     void Start() override;

@@ -34,9 +34,39 @@ public:
 // Keeps everything in memory; Save does nothing. For tests.
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
 
-// The store in an SQLite file (created when missing). Null, with an error logged that names the
-// file, when it cannot be opened.
-std::unique_ptr<PreferenceStore> OpenSqlitePreferenceStore(const std::filesystem::path& file);
+// Why a store file could not be opened.
+enum class PreferenceStoreProblem {
+    None,
+    InUse,     // another running program has it open for writing
+    ReadOnly,  // the file or its folder cannot be written
+    Damaged,   // the file is no intact store: corrupt, truncated or no database at all
+    Unusable,  // anything else (a newer version's store, a folder in its place, ...)
+};
+
+enum class PreferenceStoreAccess {
+    ReadWrite,  // one writer at a time: a second program on the same file is refused (InUse)
+    // A snapshot of the file taken at open: changes stay in memory and Save writes nothing.
+    // Needs no lock, so it opens while a game runs.
+    ReadOnly,
+};
+
+struct PreferenceStoreFailure {
+    PreferenceStoreProblem problem = PreferenceStoreProblem::None;
+    std::string message;  // names the file and what is wrong
+};
+
+// The store in an SQLite file (created when missing, unless read-only). Null when it cannot be
+// opened: the reason is logged as an error, or handed back in failure when one is given.
+std::unique_ptr<PreferenceStore> OpenSqlitePreferenceStore(
+    const std::filesystem::path& file,
+    PreferenceStoreAccess access = PreferenceStoreAccess::ReadWrite,
+    PreferenceStoreFailure* failure = nullptr);
+
+// Opens the store of a data folder for writing. A damaged store file is moved aside (renamed
+// with ".damaged-" and a time, the new path printed in one warning) and a fresh store with
+// defaults takes its place. Null, with an error logged, when the store is in use, read-only or
+// otherwise unusable.
+std::unique_ptr<PreferenceStore> OpenPreferenceStoreIn(const std::filesystem::path& dataDirectory);
 
 // $XDG_DATA_HOME/arena when XDG_DATA_HOME is an absolute path, else ~/.local/share/arena.
 std::filesystem::path DefaultDataDirectory();
