@@ -12,3 +12,6 @@ set(ARENA_BAND_FOLDERS
     battle_royale)
 
 arena_library(arena_gameplay DEPS arena_data arena_economy arena_net arena_input)
+# The band reaches the room service through the engine layer only: protocol.h and room_client.h
+# stop the build when a band file includes them, directly or through another header.
+target_compile_definitions(arena_gameplay PRIVATE ARENA_GAMEPLAY_BAND)

@@ -44,7 +44,7 @@ constexpr RoomValue<int32_t> kCountAliveCharacters{B::CUSTOM_ROOM_COUNT_ALIVE_CH
 constexpr RoomValue<int32_t> kCountAllCharacters{B::CUSTOM_ROOM_COUNT_ALL_CHARACTERS};
 
 int RoomMaxPlayers() {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     return room ? room->maxPlayers : 0;
 }

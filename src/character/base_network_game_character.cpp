@@ -46,7 +46,7 @@ std::string BaseNetworkGameCharacter::playerName() const {
 }
 
 void BaseNetworkGameCharacter::SetPlayerName(const std::string& value) {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (!client || !IsMine()) return;
     if (client->Nickname() != value) client->SetNickname(value);
 }
@@ -57,7 +57,7 @@ Team BaseNetworkGameCharacter::playerTeam() const {
 }
 
 void BaseNetworkGameCharacter::SetPlayerTeam(Team value) {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (!client || !IsMine()) return;
     if (!client->IsConnectedAndReady()) {
         Debug::LogWarning("Cannot change team: not connected and ready");
@@ -68,6 +68,10 @@ void BaseNetworkGameCharacter::SetPlayerTeam(Team value) {
                                     {{BaseNetworkGameManager::CUSTOM_PLAYER_TEAM,
                                       net::NetValue(static_cast<uint8_t>(value))}});
     }
+}
+
+void BaseNetworkGameCharacter::RegisterNetworkGameManager(BaseNetworkGameManager* manager) {
+    NetworkManager = manager;
 }
 
 bool BaseNetworkGameCharacter::CanRespawn(const std::vector<bool>& extraParams) {

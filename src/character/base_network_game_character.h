@@ -20,7 +20,7 @@ public:
     std::vector<Ref<GameObject>> noTeamObjects;
     std::vector<Ref<GameObject>> teamAObjects;
     std::vector<Ref<GameObject>> teamBObjects;
-    BaseNetworkGameManager* NetworkManager = nullptr;
+    Ref<BaseNetworkGameManager> NetworkManager;
 
     // The character controlled on this device (per world), or null.
     static BaseNetworkGameCharacter* Local();
@@ -58,7 +58,7 @@ public:
     void ResetKillCount() { SetKillCount(0); }
     void ResetAssistCount() { SetAssistCount(0); }
     void ResetDieCount() { SetDieCount(0); }
-    void RegisterNetworkGameManager(BaseNetworkGameManager* manager) { NetworkManager = manager; }
+    void RegisterNetworkGameManager(BaseNetworkGameManager* manager);
 
     void RpcUpdateScore(int value) { _score = value; }
     void RpcUpdateKillCount(int value) { _killCount = value; }

@@ -38,6 +38,22 @@ class CharacterEntity;
 using ItemIdList = std::shared_ptr<const std::vector<int>>;
 ItemIdList MakeItemIdList(std::vector<int> ids = {});
 
+// The pickups a character may take by hand, in the order it came to touch them. The entries are
+// weak: a destroyed pickup is never reached through the list (pickup_entity.cpp).
+class PickupList {
+public:
+    bool contains(const PickupEntity* pickup) const;
+    void insert(PickupEntity* pickup);
+    void erase(const PickupEntity* pickup);
+    // Counts live pickups only.
+    bool empty() const { return size() == 0; }
+    size_t size() const;
+    std::vector<PickupEntity*> live() const;
+
+private:
+    std::vector<Ref<PickupEntity>> items_;
+};
+
 class CharacterEntity : public BaseNetworkGameCharacter {
 public:
     static constexpr float DISCONNECT_WHEN_NOT_RESPAWN_DURATION = 60;
@@ -62,7 +78,7 @@ public:
     // ---- run time ----
     int rank = 0;
     std::vector<std::function<void()>> onDead;
-    std::set<PickupEntity*> PickableEntities;
+    PickupList PickableEntities;
     std::array<EquippedWeapon, MAX_EQUIPPABLE_WEAPON_AMOUNT> equippedWeapons{};
     RoutineHandle attackRoutine;
     RoutineHandle reloadRoutine;

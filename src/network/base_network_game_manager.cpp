@@ -105,7 +105,7 @@ void BaseNetworkGameManager::SetGameRule(BaseNetworkGameRule* rule) {
     gameRule = rule;
     if (!InRoom() || !IsMasterClient()) return;
     PublishRule();
-    for (const auto& player : RoomService()->CurrentRoom()->players)
+    for (const auto& player : Rooms()->CurrentRoom()->players)
         SetPlayerTeam(player);
 }
 
@@ -173,7 +173,7 @@ void BaseNetworkGameManager::SendKillNotify(const std::string& killerName,
 }
 
 void BaseNetworkGameManager::ChangePlayerTeam() {
-    if (net::RoomClient* client = RoomService()) RpcMaster("RpcChangePlayerTeam", client->UserId());
+    if (RoomService* client = Rooms()) RpcMaster("RpcChangePlayerTeam", client->UserId());
 }
 
 void BaseNetworkGameManager::ResetGame() {
@@ -186,7 +186,7 @@ void BaseNetworkGameManager::ResetGame() {
 }
 
 int BaseNetworkGameManager::CountPlayersInTeam(Team team) const {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     if (!room) return 0;
     int n = 0;
@@ -198,7 +198,7 @@ int BaseNetworkGameManager::CountPlayersInTeam(Team team) const {
 }
 
 void BaseNetworkGameManager::SetTeamProperty(const net::NetworkPlayer& player, Team team) {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (!client || !client->IsConnectedAndReady() || !client->IsMasterClient()) return;
     if (GetPlayerProperty<uint8_t>(&player, CUSTOM_PLAYER_TEAM, 0) == static_cast<uint8_t>(team) &&
         player.customProperties.count(CUSTOM_PLAYER_TEAM)) {
@@ -229,7 +229,7 @@ void BaseNetworkGameManager::RpcChangePlayerTeam(const std::string& userId, cons
     }
     Team current = static_cast<Team>(GetPlayerProperty<uint8_t>(player, CUSTOM_PLAYER_TEAM, 0));
     Team target = current == Team::TeamA ? Team::TeamB : Team::TeamA;
-    int half = RoomService()->CurrentRoom()->maxPlayers / 2;
+    int half = Rooms()->CurrentRoom()->maxPlayers / 2;
     if (CountPlayersInTeam(target) < half) SetTeamProperty(*player, target);
 }
 
@@ -279,7 +279,7 @@ void BaseNetworkGameManager::OnCreatedRoom() {
 }
 
 void BaseNetworkGameManager::OnJoinedRoom() {
-    if (IsMasterClient()) SetPlayerTeam(*RoomService()->LocalPlayer());
+    if (IsMasterClient()) SetPlayerTeam(*Rooms()->LocalPlayer());
     SimpleRoomNetworkManager::OnJoinedRoom();
 }
 

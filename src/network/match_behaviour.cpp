@@ -30,7 +30,7 @@ void MatchBehaviour::UseFixedViewId(int32_t id) {
 
 bool MatchBehaviour::FromMasterClient(const RpcInfo& info) const {
     NetworkClient* nc = Network::ClientOrNull();
-    const net::NetworkRoom* room = nc ? nc->room().CurrentRoom() : nullptr;
+    const net::NetworkRoom* room = nc ? nc->rooms().CurrentRoom() : nullptr;
     return room && info.senderActor == room->masterActor;
 }
 

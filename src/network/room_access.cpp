@@ -2,9 +2,9 @@
 
 namespace arena {
 
-net::RoomClient* RoomService() {
+RoomService* Rooms() {
     NetworkClient* nc = Network::ClientOrNull();
-    return nc ? &nc->room() : nullptr;
+    return nc ? &nc->rooms() : nullptr;
 }
 
 NetworkClient& EnsureNetwork(World& world) {
@@ -14,18 +14,18 @@ NetworkClient& EnsureNetwork(World& world) {
 }
 
 bool InRoom() {
-    net::RoomClient* c = RoomService();
+    RoomService* c = Rooms();
     return c && c->InRoom();
 }
 
 bool IsMasterClient() {
-    net::RoomClient* c = RoomService();
+    RoomService* c = Rooms();
     // A world without a network acts as its own master (tools and single-world tests).
     return !c || (c->InRoom() && c->IsMasterClient());
 }
 
 bool IsOfflineMode() {
-    net::RoomClient* c = RoomService();
+    RoomService* c = Rooms();
     return c && c->OfflineMode();
 }
 
@@ -34,7 +34,7 @@ void SetRoomProperty(const std::string& key, net::NetValue value) {
 }
 
 void SetRoomProperties(const net::Properties& properties) {
-    net::RoomClient* c = RoomService();
+    RoomService* c = Rooms();
     if (c && c->InRoom()) c->SetRoomProperties(properties);
 }
 

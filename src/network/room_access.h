@@ -8,8 +8,8 @@
 
 namespace arena {
 
-// The current world's room client, or null when the world has no network.
-net::RoomClient* RoomService();
+// The current world's room operations, or null when the world has no network.
+RoomService* Rooms();
 // The world's network client, installed with default settings when it has none.
 NetworkClient& EnsureNetwork(World& world);
 bool InRoom();
@@ -19,7 +19,7 @@ bool IsOfflineMode();
 // The room property as T, or the fallback when there is no room, no such key or another type.
 template <class T>
 T GetRoomProperty(const std::string& key, T fallback) {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     if (!room) return fallback;
     auto it = room->customProperties.find(key);

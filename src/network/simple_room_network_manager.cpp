@@ -77,7 +77,7 @@ void SimpleRoomNetworkManager::Update() {
 void SimpleRoomNetworkManager::ConnectToMaster() {
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
-    nc.room().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort));
+    nc.rooms().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort));
     events().onConnectingToMaster.Invoke();
 }
 
@@ -85,8 +85,8 @@ void SimpleRoomNetworkManager::ConnectToBestCloudServer() {
     isConnectOffline_ = false;
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
-    nc.room().SetOfflineMode(false);
-    nc.room().ConnectToBestRegion();
+    nc.rooms().SetOfflineMode(false);
+    nc.rooms().ConnectToBestRegion();
     events().onConnectingToMaster.Invoke();
 }
 
@@ -94,8 +94,8 @@ void SimpleRoomNetworkManager::ConnectToRegion() {
     isConnectOffline_ = false;
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
-    nc.room().SetOfflineMode(false);
-    nc.room().ConnectToRegion(region);
+    nc.rooms().SetOfflineMode(false);
+    nc.rooms().ConnectToRegion(region);
     events().onConnectingToMaster.Invoke();
 }
 
@@ -106,7 +106,7 @@ void SimpleRoomNetworkManager::PlayOffline() {
 }
 
 void SimpleRoomNetworkManager::Disconnect() {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (isConnectOffline_ && client && !client->OfflineMode()) events().onDisconnected.Invoke();
     if (client) client->Disconnect();
 }
@@ -121,9 +121,7 @@ void SimpleRoomNetworkManager::SetRoomName(const std::string& name) {
 void SimpleRoomNetworkManager::SetMaxConnections(uint8_t value) {
     maxConnections = value;
     if (InRoom() && IsMasterClient()) {
-        net::SetRoomOptions options;
-        options.maxPlayers = value;
-        RoomService()->SetRoomOptions(options);
+        Rooms()->SetMaxPlayers(value);
     }
 }
 
@@ -143,7 +141,7 @@ void SimpleRoomNetworkManager::CreateRoomWithOptions() {
     options.lobbyKeys = GetCustomRoomPropertiesForLobby();
     options.maxPlayers = maxConnections;
     options.publishUserId = true;
-    RoomService()->CreateRoom("", options);
+    Rooms()->CreateRoom("", options);
 }
 
 void SimpleRoomNetworkManager::CreateRoom() {
@@ -160,7 +158,7 @@ void SimpleRoomNetworkManager::CreateRoom(const char* refusal, bool startOnCreat
         return;
     }
     if (isConnectOffline_) {
-        RoomService()->SetOfflineMode(true);
+        Rooms()->SetOfflineMode(true);
         StartGame();
         return;
     }
@@ -170,7 +168,7 @@ void SimpleRoomNetworkManager::CreateRoom(const char* refusal, bool startOnCreat
 }
 
 void SimpleRoomNetworkManager::JoinRoom(const std::string& name) {
-    RoomService()->JoinRoom(name);
+    Rooms()->JoinRoom(name);
     events().onJoiningRoom.Invoke();
 }
 
@@ -180,12 +178,12 @@ void SimpleRoomNetworkManager::JoinRandomRoom() {
 
 void SimpleRoomNetworkManager::JoinRandomRoom(net::Properties filter) {
     filter[CUSTOM_ROOM_MATCH_MAKE] = net::NetValue(false);
-    RoomService()->JoinRandomRoom(filter, 0);
+    Rooms()->JoinRandomRoom(filter, 0);
     events().onJoiningRoom.Invoke();
 }
 
 void SimpleRoomNetworkManager::LeaveRoom() {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (!client) return;
     if (isConnectOffline_) {
         client->Disconnect();
@@ -206,14 +204,14 @@ void SimpleRoomNetworkManager::StartMatchMaking(net::Properties filters) {
         return;
     }
     if (isConnectOffline_) {
-        RoomService()->SetOfflineMode(true);
+        Rooms()->SetOfflineMode(true);
         StartGame();
         return;
     }
     isMatchMaking_ = true;
     startGameOnRoomCreated = false;
     filters[CUSTOM_ROOM_MATCH_MAKE] = net::NetValue(true);
-    RoomService()->JoinRandomRoom(filters, 0);
+    Rooms()->JoinRandomRoom(filters, 0);
     cacheMatchMakingFilters = filters;
     startMatchMakingTime_ = Time::unscaledTime();
     events().onMatchMakingStarted.Invoke();
@@ -243,7 +241,7 @@ void SimpleRoomNetworkManager::StartGame() {
     if (isMatchMaking_) {
         bool timedOut = maxMatchMakingTime > 0 &&
                         Time::unscaledTime() - startMatchMakingTime_ >= maxMatchMakingTime;
-        if (!timedOut && RoomService()->CurrentRoom()->PlayerCount() < matchMakingConnections) {
+        if (!timedOut && Rooms()->CurrentRoom()->PlayerCount() < matchMakingConnections) {
             Debug::LogError("Player is not enough to start game");
             return;
         }
@@ -278,7 +276,7 @@ void SimpleRoomNetworkManager::OnSceneLoaded(const std::string& sceneName) {
 
 Routine SimpleRoomNetworkManager::SceneLoadedRoutine(std::string sceneName) {
     co_await WaitForNextFrame();
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     while (client && !client->IsMessageQueueRunning())
         co_await WaitForNextFrame();
     if (offlineScene.sceneName != onlineScene.sceneName && sceneName == offlineScene.sceneName)
@@ -286,7 +284,7 @@ Routine SimpleRoomNetworkManager::SceneLoadedRoutine(std::string sceneName) {
     if (!InRoom()) co_return;
     isMatchMaking_ = false;
     OnOnlineSceneChanged();
-    RpcMaster("RpcPlayerSceneChanged", RoomService()->UserId());
+    RpcMaster("RpcPlayerSceneChanged", Rooms()->UserId());
 }
 
 void SimpleRoomNetworkManager::TogglePlayerState() {
@@ -294,7 +292,7 @@ void SimpleRoomNetworkManager::TogglePlayerState() {
         Debug::LogError("Cannot toggle player state because you are not in room");
         return;
     }
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkPlayer* local = client->LocalPlayer();
     auto it = local->customProperties.find(CUSTOM_PLAYER_STATE);
     net::NetValue next(static_cast<uint8_t>(PlayerState::Ready));
@@ -316,13 +314,13 @@ void SimpleRoomNetworkManager::SetPlayerState(PlayerState state) {
         Debug::LogError("Cannot set player state because you are not in room");
         return;
     }
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     client->SetPlayerProperties(
         client->LocalActor(), {{CUSTOM_PLAYER_STATE, net::NetValue(static_cast<uint8_t>(state))}});
 }
 
 const net::NetworkPlayer* SimpleRoomNetworkManager::GetPlayerById(const std::string& id) const {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     if (!room) return nullptr;
     for (const auto& p : room->players) {
@@ -332,7 +330,7 @@ const net::NetworkPlayer* SimpleRoomNetworkManager::GetPlayerById(const std::str
 }
 
 int SimpleRoomNetworkManager::CountPlayerWithState(PlayerState state) const {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     if (!room) return 0;
     int count = 0;
@@ -368,7 +366,7 @@ bool SimpleRoomNetworkManager::RandomStartPoint(Vector3& position, Quaternion& r
 }
 
 void SimpleRoomNetworkManager::ChangeMasterClientifAvailble() {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     if (!room || !client->IsMasterClient() || room->PlayerCount() <= 1) return;
     const auto& players = room->players;
@@ -381,7 +379,7 @@ void SimpleRoomNetworkManager::ChangeMasterClientifAvailble() {
 }
 
 void SimpleRoomNetworkManager::OnApplicationPause(bool paused) {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (!paused || !client || !client->IsConnectedAndReady() || !client->InRoom() ||
         !client->IsMasterClient())
         return;
@@ -415,9 +413,9 @@ void SimpleRoomNetworkManager::OnConnectedToMaster() {
     Log("OnConnectedToMaster");
     events().onConnectedToMaster.Invoke();
     if (isConnectOffline_) {
-        RoomService()->JoinRandomRoom({}, 0);
+        Rooms()->JoinRandomRoom({}, 0);
     } else {
-        RoomService()->JoinLobby();
+        Rooms()->JoinLobby();
         events().onJoiningLobby.Invoke();
     }
 }
@@ -453,7 +451,7 @@ void SimpleRoomNetworkManager::OnRoomListUpdate(const std::vector<net::RoomInfo>
 
 void SimpleRoomNetworkManager::OnCreatedRoom() {
     Log("OnCreatedRoom");
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     SetRoomProperties(
         {{CUSTOM_ROOM_ROOM_NAME, net::NetValue(roomName)},
          {CUSTOM_ROOM_PLAYER_ID, net::NetValue(client->UserId())},
@@ -472,7 +470,7 @@ void SimpleRoomNetworkManager::OnCreateRoomFailed(int16_t code, const std::strin
 
 void SimpleRoomNetworkManager::OnJoinedRoom() {
     Log("OnJoinedRoom");
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (client->IsMasterClient()) {
         if (startGameOnRoomCreated) StartRoutine(WaitForLevelLoaded());
         if (isMatchMaking_) SetRoomProperties(cacheMatchMakingFilters);
@@ -516,7 +514,7 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
 
 void SimpleRoomNetworkManager::OnPlayerEnteredRoom(const net::NetworkPlayer& player) {
     events().onPlayerConnected.Invoke(player);
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     if (client->IsMasterClient() && isMatchMaking_ &&
         client->CurrentRoom()->PlayerCount() >= matchMakingConnections) {
         StartGame();

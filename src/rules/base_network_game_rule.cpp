@@ -164,13 +164,13 @@ void BaseNetworkGameRule::OnKillIncrease(BaseNetworkGameCharacter& character, in
 
 int BaseNetworkGameRule::RoomCapacity() const {
     if (IsOfflineMode() && networkManager) return networkManager->maxConnections;
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     return room ? room->maxPlayers : 0;
 }
 
 int BaseNetworkGameRule::CurrentPlayers() const {
-    net::RoomClient* client = RoomService();
+    RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     return room ? room->PlayerCount() : 0;
 }

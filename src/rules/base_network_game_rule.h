@@ -41,7 +41,7 @@ public:
     int matchScore = 0;
 
     // Run time (the asset lives as long as its world).
-    BaseNetworkGameManager* networkManager = nullptr;
+    Ref<BaseNetworkGameManager> networkManager;
     std::vector<Ref<BaseNetworkGameCharacter>> Bots;
 
     const std::string& Title() const { return title; }

@@ -96,8 +96,8 @@ void PickupEntity::Unlist(CharacterEntity& character) {
 }
 
 void PickupEntity::OnDestroy() {
-    // Every character that listed it forgets it (the local one is the only one in the documents'
-    // terms, but a bot on the master may have listed a weapon it could not take).
+    // Every character that listed it forgets it (usually only the local one, but a bot on the
+    // master may have listed a weapon it could not take).
     for (auto& r : listedBy_) {
         if (CharacterEntity* c = r.get()) c->PickableEntities.erase(this);
     }
@@ -145,12 +145,39 @@ void CharacterEntity::ServerPickup(int pickupViewId, int32_t senderActor) {
                           " ignored: no such pickup");
         return;
     }
-    if (!PickableEntities.count(pickup) && !pickup->IsTouching(*this)) {
+    if (!PickableEntities.contains(pickup) && !pickup->IsTouching(*this)) {
         Debug::LogWarning("Pickup request for view " + std::to_string(pickupViewId) +
                           " ignored: the character does not touch it");
         return;
     }
     pickup->Pickup(*this);
+}
+
+// ---- PickupList ----
+
+bool PickupList::contains(const PickupEntity* pickup) const {
+    return pickup && std::any_of(items_.begin(), items_.end(),
+                                 [&](const Ref<PickupEntity>& r) { return r.get() == pickup; });
+}
+
+void PickupList::insert(PickupEntity* pickup) {
+    if (pickup && !contains(pickup)) items_.emplace_back(pickup);
+}
+
+void PickupList::erase(const PickupEntity* pickup) {
+    std::erase_if(items_, [&](const Ref<PickupEntity>& r) { return !r || r.get() == pickup; });
+}
+
+size_t PickupList::size() const {
+    return static_cast<size_t>(std::count_if(items_.begin(), items_.end(),
+                                             [](const Ref<PickupEntity>& r) { return bool(r); }));
+}
+
+std::vector<PickupEntity*> PickupList::live() const {
+    std::vector<PickupEntity*> out;
+    for (const auto& r : items_)
+        if (PickupEntity* p = r.get()) out.push_back(p);
+    return out;
 }
 
 }  // namespace arena

@@ -72,7 +72,7 @@ protected:
 
     void Connect(World& w) {
         In(w, [&] { Manager(w).ConnectToMaster(); });
-        ASSERT_TRUE(StepUntil([&] { return In(w, [] { return RoomService()->InLobby(); }); }))
+        ASSERT_TRUE(StepUntil([&] { return In(w, [] { return Rooms()->InLobby(); }); }))
             << w.name();
     }
 
@@ -91,7 +91,7 @@ protected:
             Manager(host).CreateRoom();
         });
         ASSERT_TRUE(StepUntil([&] { return In(host, [] { return InRoom(); }); }));
-        std::string room = In(host, [] { return RoomService()->CurrentRoom()->name; });
+        std::string room = In(host, [] { return Rooms()->CurrentRoom()->name; });
         for (size_t i = 1; i < worlds.size(); ++i) {
             In(*worlds[i], [&] { Manager(*worlds[i]).JoinRoom(room); });
         }

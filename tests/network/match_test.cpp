@@ -158,7 +158,7 @@ TEST_F(MatchTest, ALateJoinerGetsEveryCharactersStateAddressedToItAlone) {
     }
     World& late = Join("late");
     Connect(late);
-    std::string room = In(host, [] { return RoomService()->CurrentRoom()->name; });
+    std::string room = In(host, [] { return Rooms()->CurrentRoom()->name; });
     In(late, [&] { Manager(late).JoinRoom(room); });
     ASSERT_TRUE(StepUntil(
         [&] { return late.activeSceneName() == "arena" && Characters(late).size() == 5; }));
@@ -186,7 +186,7 @@ TEST_F(MatchTest, WhenTheMasterLeavesTheNextOneContinuesTheClockAndKeepsTheBots)
     ASSERT_TRUE(StepUntil([&] { return Characters(alice).size() == 5; }));
     Step(30 * 3);
     float before = In(alice, [&] { return Rule(alice, "death_match")->MatchTimeCountdown(); });
-    In(*worlds[0], [&] { RoomService()->LeaveRoom(); });
+    In(*worlds[0], [&] { Rooms()->LeaveRoom(); });
     ASSERT_TRUE(StepUntil([&] { return In(alice, [] { return IsMasterClient(); }); }));
     Step(30 * 3);
     float after = In(alice, [&] { return Rule(alice, "death_match")->MatchTimeCountdown(); });

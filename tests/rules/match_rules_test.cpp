@@ -37,7 +37,7 @@ TEST_F(MatchRulesTest, BotsFillOnlyTheFreePlacesAndAlternateTeams) {
     // A fourth player fills a place: the last bot made goes.
     World& late = Join("late");
     Connect(late);
-    std::string room = In(host, [] { return RoomService()->CurrentRoom()->name; });
+    std::string room = In(host, [] { return Rooms()->CurrentRoom()->name; });
     Ref<BaseNetworkGameCharacter> lastBot = Rule(host, "team_death_match")->Bots.back();
     In(late, [&] { Manager(late).JoinRoom(room); });
     ASSERT_TRUE(StepUntil([&] { return Bots(host) == 2; }));

@@ -94,7 +94,7 @@ TEST_F(PickupTest, ABotTakesAWeaponAtOnceWhileAPlayerOnlyGetsItListed) {
     Step(3);
     ASSERT_TRUE(forPlayer);
     ASSERT_TRUE(ammo) << "the player holds no sniper: the ammunition stays";
-    EXPECT_EQ(player->PickableEntities, std::set<PickupEntity*>{forPlayer.get()});
+    EXPECT_EQ(player->PickableEntities.live(), std::vector<PickupEntity*>{forPlayer.get()});
     EXPECT_NE(player->equippedWeapons[1].weaponId, WeaponId("shotgun"));
     Place(w, player, kQuiet + Vector3(-6, 0, -3));
     Step(3);

@@ -5,6 +5,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/net/network_transform.h"
+#include "platform/net/room_client.h"
 
 namespace arena {
 
@@ -31,6 +32,7 @@ NetworkClient::NetworkClient(NetworkSettings settings) : settings_(std::move(set
     s.transport = settings_.transport;
     s.log = LogFromClient;
     room_ = std::make_unique<net::RoomClient>(std::move(s));
+    rooms_ = RoomService(*room_);
     room_->AddCallbacks(this);
     room_->SetObjectHandler(this);
     SetSendRate(settings_.sendRate);
@@ -46,6 +48,13 @@ NetworkClient& NetworkClient::Install(World& world, NetworkSettings settings) {
     auto& client = world.AddSystem<NetworkClient>(std::move(settings));
     client.world_ = &world;
     return client;
+}
+
+bool NetworkClient::IsMessageQueueRunning() const {
+    return room_->IsMessageQueueRunning();
+}
+void NetworkClient::SetMessageQueueRunning(bool running) {
+    room_->SetMessageQueueRunning(running);
 }
 
 void NetworkClient::SetSendRate(int perSecond) {

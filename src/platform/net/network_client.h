@@ -14,9 +14,15 @@
 #include "platform/engine/fields.h"
 #include "platform/engine/world.h"
 #include "platform/net/network_view.h"
-#include "platform/net/room_client.h"
+#include "platform/net/room_service.h"
+#include "platform/net/room_types.h"
 
 namespace arena {
+
+namespace net {
+class ClientTransport;
+class RoomClient;
+}  // namespace net
 
 using net::DisconnectCause;
 using net::NetworkRoom;
@@ -54,7 +60,10 @@ public:
     // Adds the client to a world (one per world).
     static NetworkClient& Install(World& world, NetworkSettings settings = {});
 
-    // The engine-free client: connection, lobby, rooms, properties, players.
+    // The room operations: connection, lobby, rooms, properties, players.
+    RoomService& rooms() { return rooms_; }
+    const RoomService& rooms() const { return rooms_; }
+    // The engine-free client itself (room_client.h), for tools and the network layer's tests.
     net::RoomClient& room() { return *room_; }
     const net::RoomClient& room() const { return *room_; }
 
@@ -86,8 +95,8 @@ public:
     std::function<bool(const std::string& sceneName)> acceptLevel;
     bool AutomaticallySyncScene() const { return settings_.automaticallySyncScene; }
 
-    bool IsMessageQueueRunning() const { return room_->IsMessageQueueRunning(); }
-    void SetMessageQueueRunning(bool running) { room_->SetMessageQueueRunning(running); }
+    bool IsMessageQueueRunning() const;
+    void SetMessageQueueRunning(bool running);
     int SendRate() const { return settings_.sendRate; }
     void SetSendRate(int perSecond);
     int SerializationRate() const { return settings_.serializationRate; }
@@ -149,6 +158,7 @@ private:
 
     NetworkSettings settings_;
     std::unique_ptr<net::RoomClient> room_;
+    RoomService rooms_;
     World* world_ = nullptr;
     std::unordered_map<int32_t, Ref<NetworkView>> views_;
     Pending* pending_ = nullptr;  // identity for the NetworkView of the object being built
@@ -165,6 +175,7 @@ struct Network {
     static NetworkClient& Client();
     static NetworkClient* ClientOrNull();
     static net::RoomClient& Room() { return Client().room(); }
+    static RoomService& Rooms() { return Client().rooms(); }
 
     static bool IsConnected();
     static bool IsConnectedAndReady();

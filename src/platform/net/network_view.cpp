@@ -1,6 +1,7 @@
 #include "platform/net/network_view.h"
 
 #include "platform/net/network_client.h"
+#include "platform/net/room_client.h"
 
 namespace arena {
 

@@ -13,8 +13,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
-#include "platform/net/protocol.h"
-#include "platform/net/room_client.h"
+#include "platform/net/room_types.h"
 #include "platform/net/rpc_args.h"
 
 namespace arena {

@@ -3,6 +3,11 @@
 // every length and count bounded before use; docs/protocol.md describes the layout.
 #pragma once
 
+// Gameplay reaches the room service through the engine layer (network_client.h, room_service.h).
+#ifdef ARENA_GAMEPLAY_BAND
+#error "gameplay code must not include the wire codec; use platform/net/room_service.h"
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "platform/net/net_value.h"
+#include "platform/net/room_types.h"
 
 namespace arena::net {
 
@@ -34,12 +40,6 @@ inline constexpr size_t kMaxLobbyKeys = 32;
 inline constexpr size_t kMaxSerializeEntries = 128;
 inline constexpr size_t kMaxSerializeBytes = 64;  // one object's state update
 
-// View identifiers: fixed scene views are below kViewIdsPerActor (998 and 999 are taken by the
-// managers); an object created by actor a gets an id in [a * kViewIdsPerActor + 1, ...).
-inline constexpr int32_t kViewIdsPerActor = 100000;
-inline constexpr int32_t kMaxActorNumber = 20000;
-
-enum class RpcTarget : uint8_t { All = 0, Others = 1, MasterClient = 2, Actor = 3 };
 // Channels: reliable ordered for everything but object state, which goes unreliable and sequenced.
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 
@@ -67,15 +67,6 @@ enum class ErrorCode : int16_t {
     InvalidOperation = 6,
 };
 enum class Operation : uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3, Other = 4 };
-
-struct RoomOptions {
-    uint8_t maxPlayers = 0;  // 0: no limit beyond kMaxPlayersPerRoom
-    bool isOpen = true;
-    bool isVisible = true;
-    bool publishUserId = false;
-    std::vector<std::string> lobbyKeys;  // room properties shown in the lobby list
-    Properties initialProperties;
-};
 
 struct PlayerInfo {
     int32_t actor = 0;

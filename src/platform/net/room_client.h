@@ -5,6 +5,11 @@
 // wait in a queue that DispatchIncoming applies in order, unless the queue is paused.
 #pragma once
 
+// Gameplay reaches the room service through the engine layer (network_client.h, room_service.h).
+#ifdef ARENA_GAMEPLAY_BAND
+#error "gameplay code must not include the engine-free room client; use platform/net/room_service.h"
+#endif
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,27 +18,12 @@
 #include <vector>
 
 #include "platform/net/protocol.h"
+#include "platform/net/room_types.h"
 #include "platform/net/transport.h"
 
 namespace arena::net {
 
 class LocalHub;
-
-// Why the connection ended. Every cause but None and DisconnectByClient is an error.
-enum class DisconnectCause {
-    None,
-    DisconnectByClient,
-    ConnectFailed,  // nothing answered at the address
-    Timeout,        // the server stopped answering
-    InvalidAppId,   // the server serves another application identifier
-    ProtocolMismatch,
-    ServerFull,
-    ClosedByServer,  // malformed traffic, rate limit or a kick
-};
-const char* DisconnectCauseName(DisconnectCause cause);
-inline bool IsError(DisconnectCause cause) {
-    return cause != DisconnectCause::None && cause != DisconnectCause::DisconnectByClient;
-}
 
 enum class ClientState {
     Disconnected,
@@ -45,78 +35,6 @@ enum class ClientState {
     Leaving,
 };
 const char* ClientStateName(ClientState state);
-
-struct RegionEndpoint {
-    std::string name, host;
-    uint16_t port = 5055;
-};
-
-struct NetworkPlayer {
-    int32_t actorNumber = 0;
-    std::string nickname;
-    std::string userId;
-    Properties customProperties;
-    bool isLocal = false;
-    bool isMasterClient = false;
-};
-
-struct NetworkRoom {
-    std::string name;
-    std::string address;
-    uint8_t maxPlayers = 0;
-    bool isOpen = true, isVisible = true;
-    std::vector<std::string> lobbyKeys;
-    Properties customProperties;
-    int32_t masterActor = 0;
-    std::vector<NetworkPlayer> players;  // by actor number
-    int PlayerCount() const { return static_cast<int>(players.size()); }
-};
-
-// One room of the lobby list.
-struct RoomInfo {
-    std::string name;
-    int playerCount = 0, maxPlayers = 0;
-    bool isOpen = true;
-    Properties customProperties;  // the lobby-visible ones only
-};
-
-// Room callbacks, in the names gameplay code overrides. References passed in are valid for the
-// call only.
-class RoomCallbacks {
-public:
-    virtual ~RoomCallbacks() = default;
-    virtual void OnConnectedToMaster() {}
-    virtual void OnJoinedLobby() {}
-    virtual void OnLeftLobby() {}
-    virtual void OnRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
-    virtual void OnCreatedRoom() {}
-    virtual void OnCreateRoomFailed(int16_t /*code*/, const std::string& /*message*/) {}
-    virtual void OnJoinedRoom() {}
-    virtual void OnJoinRoomFailed(int16_t /*code*/, const std::string& /*message*/) {}
-    virtual void OnJoinRandomFailed(int16_t /*code*/, const std::string& /*message*/) {}
-    virtual void OnLeftRoom() {}
-    virtual void OnDisconnected(DisconnectCause /*cause*/) {}
-    virtual void OnPlayerEnteredRoom(const NetworkPlayer& /*player*/) {}
-    virtual void OnPlayerLeftRoom(const NetworkPlayer& /*player*/) {}
-    virtual void OnMasterClientSwitched(const NetworkPlayer& /*newMaster*/) {}
-    virtual void OnRoomPropertiesUpdate(const Properties& /*changed*/) {}
-    virtual void OnPlayerPropertiesUpdate(const NetworkPlayer& /*target*/,
-                                          const Properties& /*changed*/) {}
-};
-
-// Receives the object traffic of the room, in order with the room callbacks.
-class RoomObjectHandler {
-public:
-    virtual ~RoomObjectHandler() = default;
-    virtual void OnRpc(const RpcEvent&) {}
-    virtual void OnInstantiate(const InstantiateEvent&) {}
-    virtual void OnDestroy(int32_t /*viewId*/) {}
-    virtual void OnSerialize(const SerializeEvent&) {}
-    // The master's level: on joining a room (onJoin) or when the master loads one.
-    virtual void OnLevel(const std::string& /*scene*/, bool /*onJoin*/) {}
-    // The room is gone (left or disconnected): objects of other players are no longer driven.
-    virtual void OnRoomClosed() {}
-};
 
 struct ClientSettings {
     std::string appId = "arena";

@@ -10,6 +10,7 @@
 #include "platform/engine/world.h"
 #include "platform/net/local_hub.h"
 #include "platform/net/network_client.h"
+#include "platform/net/room_client.h"
 
 namespace arena::testing {
 
