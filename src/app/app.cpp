@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/match_setup.h"
+#include "audio/audio_manager.h"
 #include "battle_royale/br_gameplay_manager.h"
 #include "data/data_types.h"
 #include "economy/economy_types.h"
@@ -59,6 +60,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterInputTypes(registry);
     RegisterMatchTypes(registry);
     RegisterBattleRoyaleTypes(registry);
+    RegisterAudioSettingTypes(registry);
 }
 
 std::optional<int> CheckPlatformOptions(const CommandLine& cl, PlatformOptions& o) {

@@ -13,6 +13,7 @@
 #include "battle_royale/br_character_entity_extra.h"
 #include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/sdl_input_source.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
         view = app::GameView::Create(error);
         if (!view) Debug::LogWarning("Nothing will be drawn: " + error);
     }
+    // Sound plays only with a window; a headless run keeps the null output, paused.
+    AudioSystem& audio = AudioSystem::Ensure(*world);
+    audio.SetHeadless(headless);
+    if (!headless) audio.OpenOutput();
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;

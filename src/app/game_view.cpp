@@ -4,6 +4,7 @@
 
 #include "character/character_entity.h"
 #include "character/mesh_renderer.h"
+#include "platform/audio/audio_source.h"
 #include "platform/physics/collider.h"
 
 namespace arena::app {
@@ -44,6 +45,7 @@ TopDownCamera& GameView::CameraOf(World& world) {
     if (TopDownCamera* camera = world.FindObjectOfType<TopDownCamera>(true)) return *camera;
     GameObject& object = world.CreateGameObject("GameViewCamera");
     world.DontDestroyOnLoad(object);
+    object.AddComponent<AudioListener>();  // sounds are heard from the camera
     return object.AddComponent<TopDownCamera>();
 }
 

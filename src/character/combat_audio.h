@@ -1,6 +1,6 @@
-// The one-shot sounds of combat (attack, reload, hit) played at a point. The game has no audio
-// module yet, so a world plays nothing until a player is installed in its CombatAudio (tests
-// install one that records what would be heard).
+// The one-shot sounds of combat (attack, reload, hit) played at a point. A world plays nothing
+// until a player is installed in its CombatAudio: the audio manager installs one that plays at
+// the effects level (tests may install one first that records what would be heard).
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,14 @@ namespace arena {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Files other than JSON that are assets.
+bool IsMediaFile(const fs::path& p) {
+    const fs::path ext = p.extension();
+    return ext == ".wav" || ext == ".ogg";
+}
+}  // namespace
+
 bool IsSafeContentName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name[0] == '.') return false;
     if (name.find("..") != std::string_view::npos) return false;
@@ -34,6 +42,12 @@ const ComponentRegistry::AssetType* ComponentRegistry::FindAsset(std::string_vie
     return it == assetTypes_.end() ? nullptr : &it->second;
 }
 
+const ComponentRegistry::FileAssetType* ComponentRegistry::FindFileAsset(
+    std::string_view extension) const {
+    auto it = fileAssetTypes_.find(std::string(extension));
+    return it == fileAssetTypes_.end() ? nullptr : &it->second;
+}
+
 const std::string& ComponentRegistry::NameOf(const Component& component) const {
     static const std::string none;
     auto it = names_.find(std::type_index(typeid(component)));
@@ -53,15 +67,17 @@ AssetDatabase::AssetDatabase(fs::path root, const ComponentRegistry& registry)
     std::vector<fs::path> files;
     for (auto it = fs::recursive_directory_iterator(root_, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
+        if (it->is_regular_file() && (it->path().extension() == ".json" || IsMediaFile(it->path())))
+            files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     for (const auto& p : files) {
         fs::path rel = fs::relative(p, root_);
         std::string top = rel.begin() == rel.end() ? "" : rel.begin()->string();
-        if (top == "templates") {
+        bool media = IsMediaFile(p);
+        if (top == "templates" && !media) {
             Index(templates_, p, "template");
-        } else if (top == "scenes") {
+        } else if (top == "scenes" && !media) {
             Index(scenes_, p, "scene");
         } else {
             std::string name = p.stem().string();
@@ -172,6 +188,7 @@ Asset* AssetDatabase::LoadOrThrow(std::string_view name) {
     Entry& e = it->second;
     if (e.failed) throw LoadError(e.path.string(), "", e.error);
     if (e.asset) return e.asset.get();  // loaded, or being loaded (a reference cycle)
+    if (IsMediaFile(e.path)) return LoadFile(e, it->first);
     std::string file = e.path.string();
     try {
         const Json& j = CachedJson(e.path);
@@ -194,6 +211,35 @@ Asset* AssetDatabase::LoadOrThrow(std::string_view name) {
         if (t->read) t->read(reader, *e.asset);
         for (const auto& key : reader.UnreadKeys({"type"}))
             throw LoadError(file, "/" + key, "unknown field");
+        return e.asset.get();
+    } catch (const LoadError& error) {
+        e.failed = true;
+        e.error = error.file == file ? error.problem : error.what();
+        throw;
+    }
+}
+
+bool AssetDatabase::HasReader(const std::string& name) const {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return false;
+    const fs::path& p = it->second.path;
+    return !IsMediaFile(p) || registry_.FindFileAsset(p.extension().string()) != nullptr;
+}
+
+Asset* AssetDatabase::LoadFile(Entry& e, const std::string& name) {
+    std::string file = e.path.string();
+    const ComponentRegistry::FileAssetType* t =
+        registry_.FindFileAsset(e.path.extension().string());
+    try {
+        if (!t)
+            throw LoadError(file, "",
+                            "no asset type reads " + e.path.extension().string() + " files");
+        auto asset = t->create();
+        asset->name_ = name;
+        asset->file_ = file;
+        asset->typeName_ = t->name;
+        t->read(e.path, *asset);
+        e.asset = std::move(asset);
         return e.asset.get();
     } catch (const LoadError& error) {
         e.failed = true;

@@ -1,6 +1,7 @@
 // Content: the registry of component and asset types loadable from JSON, and the typed asset
 // database over the content folder. An asset is a JSON file {"type": "...", fields...}
-// anywhere under content/ except templates/ and scenes/; its name is the file's stem.
+// anywhere under content/ except templates/ and scenes/, or a media file (sound: .wav, .ogg)
+// read by the type registered for its extension; its name is the file's stem.
 #pragma once
 
 #include <filesystem>
@@ -48,6 +49,12 @@ public:
         std::function<std::unique_ptr<Asset>()> create;
         std::function<void(FieldReader&, Asset&)> read;
     };
+    // An asset made from a media file; read throws LoadError for a file it cannot use.
+    struct FileAssetType {
+        std::string name;
+        std::function<std::unique_ptr<Asset>()> create;
+        std::function<void(const std::filesystem::path&, Asset&)> read;
+    };
 
     // Registers a component type under its class name with its field reader (may be empty).
     template <class T>
@@ -65,15 +72,25 @@ public:
             type.read = [fields](FieldReader& r, Asset& a) { fields(r, static_cast<T&>(a)); };
         assetTypes_[name] = std::move(type);
     }
+    // Registers the asset type of media files with that extension (".wav").
+    template <class T>
+    void RegisterFileAsset(std::string name, const std::string& extension,
+                           std::function<void(const std::filesystem::path&, T&)> read) {
+        fileAssetTypes_[extension] = FileAssetType{
+            name, [] { return std::unique_ptr<Asset>(new T()); },
+            [read](const std::filesystem::path& p, Asset& a) { read(p, static_cast<T&>(a)); }};
+    }
 
     const ComponentType* FindComponent(std::string_view name) const;
     const AssetType* FindAsset(std::string_view name) const;
+    const FileAssetType* FindFileAsset(std::string_view extension) const;
     // Registered name of a component's dynamic type, or "".
     const std::string& NameOf(const Component& component) const;
 
 private:
     std::unordered_map<std::string, ComponentType> componentTypes_;
     std::unordered_map<std::string, AssetType> assetTypes_;
+    std::unordered_map<std::string, FileAssetType> fileAssetTypes_;  // by extension
     std::unordered_map<std::type_index, std::string> names_;
 };
 
@@ -97,11 +114,13 @@ public:
     // Like Load, but throws LoadError instead of logging.
     Asset* LoadOrThrow(std::string_view name);
     Asset* LoadAny(std::string_view name);
-    // Every asset of type T (or derived), ordered by file path.
+    // Every asset of type T (or derived), ordered by file path. Media files of an extension no
+    // type reads are left out.
     template <class T>
     std::vector<T*> LoadAll() {
         std::vector<T*> out;
         for (const auto& name : NamesInPathOrder()) {
+            if (!HasReader(name)) continue;
             if (auto* t = dynamic_cast<T*>(LoadAny(name))) out.push_back(t);
         }
         return out;
@@ -131,6 +150,8 @@ private:
     void Index(std::unordered_map<std::string, std::filesystem::path>& map,
                const std::filesystem::path& p, const char* kind);
     std::vector<std::string> NamesInPathOrder() const;
+    bool HasReader(const std::string& name) const;
+    Asset* LoadFile(Entry& entry, const std::string& name);
     void ReportWrongType(std::string_view name, const char* type) const;
     const Json& CachedJson(const std::filesystem::path& path);
 

@@ -1,0 +1,42 @@
+// Sounds of what happens to characters and world items that no other component plays: a
+// character dying, a weapon or ammunition pickup taken. Watches the scene each frame, on every
+// participant, and plays at its category's level (the effects category by default).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio/audio_manager.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+
+namespace arena {
+
+class AudioClip;
+class CharacterEntity;
+class PickupEntity;
+
+class MatchSounds : public AudioComponent {
+public:
+    MatchSounds() { type = AudioComponentSettingType::SFX; }
+
+    AudioClip* deathClip = nullptr;
+    AudioClip* pickupClip = nullptr;
+
+    void LateUpdate() override;
+
+private:
+    struct Watched {
+        Ref<CharacterEntity> character;
+        bool dead = false;
+    };
+    struct Item {
+        Ref<PickupEntity> pickup;
+        Vector3 position{0};
+    };
+    std::string scene_;
+    std::vector<Watched> characters_;
+    std::vector<Item> pickups_;
+};
+
+}  // namespace arena
