@@ -64,8 +64,8 @@ struct HubMatch {
         }
         if (!StepUntil(
                 [&] {
-                    return In(*host, [] { return RoomService()->InLobby(); }) &&
-                           In(*guest, [] { return RoomService()->InLobby(); });
+                    return In(*host, [] { return Rooms()->InLobby(); }) &&
+                           In(*guest, [] { return Rooms()->InLobby(); });
                 },
                 600))
             return false;
@@ -84,7 +84,7 @@ struct HubMatch {
         if (!StepUntil([&] { return In(*host, [] { return InRoom(); }); }, 600)) return false;
         std::string room;
         In(*host, [&] {
-            room = RoomService()->CurrentRoom()->name;
+            room = Rooms()->CurrentRoom()->name;
             return true;
         });
         In(*guest, [&] {

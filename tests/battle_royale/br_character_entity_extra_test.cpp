@@ -299,7 +299,7 @@ TEST_F(BRCharacterEntityExtraTest, ANewMasterFinishesTheRunningShrinkFromTheRoom
     const float before = In(alice, [&] { return BR(alice).currentRadius(); });
     const float target = In(alice, [&] { return BR(alice).nextRadius(); });
     ASSERT_GT(before, target);
-    In(host, [&] { RoomService()->LeaveRoom(); });
+    In(host, [&] { Rooms()->LeaveRoom(); });
     ASSERT_TRUE(StepUntil([&] { return In(alice, [] { return IsMasterClient(); }); }));
     float last = In(alice, [&] { return BR(alice).currentRadius(); });
     bool monotonic = true;

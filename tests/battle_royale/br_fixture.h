@@ -48,7 +48,7 @@ protected:
             Manager(host).CreateRoom();
         });
         ASSERT_TRUE(StepUntil([&] { return In(host, [] { return InRoom(); }); }));
-        std::string room = In(host, [] { return RoomService()->CurrentRoom()->name; });
+        std::string room = In(host, [] { return Rooms()->CurrentRoom()->name; });
         for (size_t i = 1; i < worlds.size(); ++i)
             In(*worlds[i], [&] { Manager(*worlds[i]).JoinRoom(room); });
         ASSERT_TRUE(StepUntil([&] {

@@ -119,7 +119,7 @@ TEST_F(BRGameplayManagerTest, OnlyTheMasterWritesTheRoomAndALateReaderGetsTheZon
     Step(2);
     EXPECT_TRUE(BR(alice).circleObject->activeSelf()) << "shown, at radius 0, once waiting ends";
     EXPECT_EQ(In(alice, [&] { return BR(alice).countAllCharacters(); }),
-              In(host, [] { return static_cast<int>(RoomService()->CurrentRoom()->maxPlayers); }));
+              In(host, [] { return static_cast<int>(Rooms()->CurrentRoom()->maxPlayers); }));
     EXPECT_EQ(In(alice, [&] { return BR(alice).countAliveCharacters(); }), 2);
     EndPhase(host);
     ASSERT_TRUE(StepUntilState(alice, BRState::ShrinkDelaying, 30));
