@@ -1,4 +1,5 @@
-// Cost of the engine's per-frame dispatch: Update calls to many behaviours, and routine resumes.
+// Cost of the engine's per-frame dispatch: Update calls to many behaviours (flat, and on object
+// trees four deep as characters are), and routine resumes.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/world.h"
@@ -27,6 +28,31 @@ void BM_UpdateDispatch(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
+
+// Trees like a character's: a root, its model, the model's body part and an attachment below it,
+// each with a behaviour. Every frame dispatches FixedUpdate (when a step is due), Update and
+// LateUpdate to all of them; one item is one Update call.
+void BM_UpdateDispatchTrees(benchmark::State& state) {
+    const int trees = static_cast<int>(state.range(0));
+    constexpr int kDepth = 4;
+    World world;
+    for (int i = 0; i < trees; ++i) {
+        Transform* parent = nullptr;
+        for (int level = 0; level < kDepth; ++level) {
+            GameObject& o = world.CreateGameObject("node", parent);
+            o.AddComponent<Ticker>();
+            parent = &o.transform();
+        }
+    }
+    world.Step(0.016f);
+    for (auto _ : state)
+        world.Step(0.016f);
+    const double updates = static_cast<double>(state.iterations()) * trees * kDepth;
+    state.SetItemsProcessed(static_cast<int64_t>(updates));
+    state.counters["ns_per_update"] =
+        benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateDispatchTrees)->Arg(2500);
 
 class Looper : public Behaviour {};
 

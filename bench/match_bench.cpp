@@ -1,11 +1,19 @@
 // Master-side cost of one frame of an offline death match (the only participant is the master
-// client: bots' brains, attacks, projectiles, world items, physics, rule and score table), with
-// 20 and with 100 characters (the player and bots), in mean and 99th-percentile milliseconds.
+// client: bots' brains, attacks, projectiles, world items, physics, rule and score table), in mean
+// and 99th-percentile milliseconds.
+//  - FrameCost: 10, 20, 50, 100 and 200 characters (the player and bots) in one run, then how the
+//    cost per character grows from 20 to 200 (1.00 is linear).
+//  - MatchCost/autopilot: 20 characters with the player on the autopilot and standing idle; the
+//    autopilot stands in for a person, so the difference is the harness, not the game.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/simulation.h"
@@ -14,17 +22,20 @@
 namespace arena {
 namespace {
 
-void BM_DeathMatchFrame(benchmark::State& state) {
+struct FrameCost {
+    double mean = 0, p99 = 0;
+};
+
+// Frames of an offline match with this many characters, measured after every bot has spawned.
+std::optional<FrameCost> MeasureMatch(int characters, bool autopilot, int frames) {
     Debug::SetConsoleLevel(LogLevel::Error);
     app::SimulationOptions options;
-    options.bots = static_cast<int>(state.range(0)) - 1;
+    options.bots = characters - 1;
     options.matchTime = 3600;
     options.matchKill = 100000;
+    options.autopilot = autopilot;
     app::MatchSimulation simulation(options);
-    if (!simulation.Start()) {
-        state.SkipWithError("the offline match did not start");
-        return;
-    }
+    if (!simulation.Start()) return std::nullopt;
     // Into the arena, then two seconds for every bot to spawn and spread out.
     while (!simulation.InMatch() && simulation.Step()) {
     }
@@ -32,23 +43,69 @@ void BM_DeathMatchFrame(benchmark::State& state) {
         simulation.Step();
     World& world = simulation.world();
     std::vector<double> ms;
-    ms.reserve(static_cast<size_t>(state.max_iterations));
-    for (auto _ : state) {
+    ms.reserve(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
         const auto begin = std::chrono::steady_clock::now();
         world.Step(options.frameSeconds);
         const auto end = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
     }
-    if (ms.empty()) return;
-    const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    FrameCost cost;
+    cost.mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
     const size_t p99 = std::min(ms.size() - 1, ms.size() * 99 / 100);
     std::nth_element(ms.begin(), ms.begin() + static_cast<long>(p99), ms.end());
-    state.counters["mean_ms"] = mean;
-    state.counters["p99_ms"] = ms[p99];
-    state.counters["characters"] = static_cast<double>(state.range(0));
+    cost.p99 = ms[p99];
+    return cost;
 }
+
 // A minute of play at 60 frames a second for each size.
-BENCHMARK(BM_DeathMatchFrame)->Arg(20)->Arg(100)->Iterations(3600)->Unit(benchmark::kMillisecond);
+constexpr int kFrames = 3600;
+
+void FrameCostBySize(benchmark::State& state) {
+    const int sizes[] = {10, 20, 50, 100, 200};
+    std::map<int, FrameCost> costs;
+    for (auto _ : state) {
+        for (int n : sizes) {
+            auto cost = MeasureMatch(n, true, kFrames);
+            if (!cost) {
+                state.SkipWithError("the offline match did not start");
+                return;
+            }
+            costs[n] = *cost;
+        }
+    }
+    std::printf("characters  mean ms   p99 ms   us per character\n");
+    for (int n : sizes) {
+        const FrameCost& c = costs[n];
+        std::printf("%10d  %7.3f  %7.3f  %8.2f\n", n, c.mean, c.p99, c.mean * 1000 / n);
+        state.counters["mean_ms_" + std::to_string(n)] = c.mean;
+    }
+    // Cost per character at 200 over cost per character at 20: 1.00 when the frame is linear.
+    const double growth = (costs[200].mean / 200) / (costs[20].mean / 20);
+    std::printf("growth 20 -> 200 characters: x%.2f per character (1.00 = linear)\n", growth);
+    state.counters["growth_200_20"] = growth;
+}
+BENCHMARK(FrameCostBySize)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void MatchCost(benchmark::State& state) {
+    const bool autopilot = state.range(0) != 0;
+    std::optional<FrameCost> cost;
+    for (auto _ : state)
+        cost = MeasureMatch(20, autopilot, kFrames);
+    if (!cost) {
+        state.SkipWithError("the offline match did not start");
+        return;
+    }
+    state.counters["mean_ms"] = cost->mean;
+    state.counters["p99_ms"] = cost->p99;
+}
+BENCHMARK(MatchCost)
+    ->ArgName("autopilot")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace arena

@@ -1,5 +1,6 @@
 // Cost of one fixed physics step in a busy arena (200 walking characters among 100 walls, 300
-// moving trigger spheres) and of overlap-sphere and ray queries against it.
+// moving trigger spheres) and of overlap-sphere and ray queries against it, both with nothing
+// moved since the step and, as in a match, with a body turned before each query.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -122,6 +123,48 @@ void BM_OverlapSphere1000(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_OverlapSphere1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What bots do between two steps: each character in turn looks for enemies within 6 units and
+// then turns, so every query follows a moved transform and (with the sync on) must see it. One
+// item is one query.
+void BM_OverlapSphereAfterMove(benchmark::State& state) {
+    Arena arena;
+    World::Scope scope(*arena.world);
+    size_t found = 0;
+    float heading = 0;
+    for (auto _ : state) {
+        heading += 1;
+        for (Rigidbody* rb : arena.characters) {
+            Vector3 c = rb->position();
+            found += arena.physics->OverlapSphere(c + Vector3(0, 1, 0), 6).size();
+            rb->transform().SetEulerAngles(Vector3(0, heading, 0));
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    const double queries = static_cast<double>(state.iterations() * arena.characters.size());
+    state.SetItemsProcessed(static_cast<int64_t>(queries));
+    state.counters["per_query"] =
+        benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OverlapSphereAfterMove)->Unit(benchmark::kMicrosecond);
+
+// The same with the moving characters stepped between rounds, as frames alternate steps and
+// queries.
+void BM_StepThenQueries(benchmark::State& state) {
+    Arena arena;
+    World::Scope scope(*arena.world);
+    size_t found = 0;
+    for (auto _ : state) {
+        arena.Step();
+        for (Rigidbody* rb : arena.characters) {
+            Vector3 c = rb->position();
+            found += arena.physics->OverlapSphere(c + Vector3(0, 1, 0), 6).size();
+            rb->transform().SetEulerAngles(Vector3(0, static_cast<float>(arena.steps), 0));
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_StepThenQueries)->Unit(benchmark::kMicrosecond);
 
 // 1000 ray casts of length 20 from the characters, collecting every hit.
 void BM_RaycastAll1000(benchmark::State& state) {

@@ -48,7 +48,8 @@ void Behaviour::SetEnabled(bool value) {
 
 // ---- GameObject --------------------------------------------------------------------------------
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name)
+    : world_(&world), casts_(&world.casts_), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -57,14 +58,19 @@ void GameObject::SetLayer(int layer) {
         Debug::LogError("Layer out of range 0-31 for \"" + name_ + "\": " + std::to_string(layer));
         return;
     }
+    if (layer == layer_) return;
     layer_ = layer;
+    // Systems that mirror transforms (physics) also pick up the layer there.
+    world_->NoteTransformChanged(*transform_);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->parent()) {
-        if (!t->gameObject().activeSelf_) return false;
-    }
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_->parent();
+    const bool active = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (active == activeInHierarchy_) return;  // everything below already agrees
+    activeInHierarchy_ = active;
+    for (Transform* child : transform_->children())
+        child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool value) {
@@ -72,6 +78,7 @@ void GameObject::SetActive(bool value) {
     bool parentActive =
         !transform_->parent() || transform_->parent()->gameObject().activeInHierarchy();
     activeSelf_ = value;
+    RefreshActiveInHierarchy();
     if (parentActive) PropagateActive(value);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/cast_cache.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
@@ -105,7 +106,8 @@ public:
     void SetLayer(int layer);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date as objects are switched on and off and re-parented.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool value);
 
     Transform& transform() const { return *transform_; }
@@ -137,12 +139,16 @@ private:
     GameObject(World& world, std::string name);
     Component& AttachComponent(std::unique_ptr<Component> component, bool runHooks);
     void PropagateActive(bool becameActive);
+    // Recomputes activeInHierarchy here and below after activeSelf or the parent changed.
+    void RefreshActiveInHierarchy();
 
     World* world_;
+    CastCache* casts_;  // the world's
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool persistent_ = false;
     size_t objectIndex_ = 0;  // place in the world's object list
@@ -164,7 +170,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = casts_->Cast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -174,7 +180,7 @@ std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_) {
         if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = casts_->Cast<T>(c.get())) out.push_back(t);
     }
     return out;
 }

@@ -182,6 +182,7 @@ void SceneLoader::ApplyObjectKeys(GameObject& o, const Json& j, const std::strin
             throw LoadError(ctx.file, path + "/" + k, "overrides need a template");
     }
     o.activeSelf_ = Get<bool>(j, "active", path, ctx.file, o.activeSelf_, "a boolean");
+    o.RefreshActiveInHierarchy();
     o.SetTag(Get<std::string>(j, "tag", path, ctx.file, o.tag(), "a string"));
     int layer = Get<int>(j, "layer", path, ctx.file, o.layer(), "an integer");
     if (layer < 0 || layer > 31)

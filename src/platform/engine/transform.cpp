@@ -8,8 +8,14 @@
 
 namespace arena {
 
+Transform::~Transform() {
+    if (changeSlot_ != kNoSlot) gameObject().world().changedTransforms_[changeSlot_] = nullptr;
+}
+
 void Transform::Touch() {
-    version_ = ++gameObject().world().transformCounter_;
+    World& world = gameObject().world();
+    version_ = ++world.transformCounter_;
+    world.NoteTransformChanged(*this);
 }
 
 unsigned Transform::version() const {
@@ -24,6 +30,7 @@ void Transform::DetachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    gameObject().RefreshActiveInHierarchy();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -38,6 +45,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
+    gameObject().RefreshActiveInHierarchy();
     if (worldPositionStays) {
         Quaternion parentRot = parent ? parent->rotation() : Math::Identity();
         Vector3 parentScale = parent ? parent->lossyScale() : Vector3(1);

@@ -9,6 +9,8 @@ namespace arena {
 
 class Transform final : public Component {
 public:
+    ~Transform() override;
+
     Transform* parent() const { return parent_; }
     // Re-parents; with worldPositionStays the world pose is kept, otherwise the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -65,12 +67,15 @@ private:
     void Touch();
     void DetachFromParent();
 
+    static constexpr size_t kNoSlot = SIZE_MAX;
+
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1};
     unsigned version_ = 0;
+    size_t changeSlot_ = kNoSlot;  // place in the world's list of changed transforms
 };
 
 }  // namespace arena

@@ -82,6 +82,30 @@ World::~World() {
     globals_.clear();
 }
 
+// ---- changed transforms -------------------------------------------------------------------------
+
+void World::TrackTransformChanges(bool on) {
+    trackTransformChanges_ = on;
+    if (!on) {
+        std::vector<Transform*> dropped;
+        TakeChangedTransforms(dropped);
+    }
+}
+
+void World::NoteTransformChanged(Transform& transform) {
+    if (!trackTransformChanges_ || transform.changeSlot_ != Transform::kNoSlot) return;
+    transform.changeSlot_ = changedTransforms_.size();
+    changedTransforms_.push_back(&transform);
+}
+
+void World::TakeChangedTransforms(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(changedTransforms_);
+    for (Transform* t : out) {
+        if (t) t->changeSlot_ = Transform::kNoSlot;
+    }
+}
+
 size_t World::objectCount() const {
     return static_cast<size_t>(
         std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o != nullptr; }));
@@ -315,6 +339,14 @@ void World::CompactDispatch() {
 
 void World::CompactObjects() {
     if (!objectsDirty_) return;
+    // Destroyed transforms left holes in the list of changed ones.
+    size_t kept = 0;
+    for (Transform* t : changedTransforms_) {
+        if (!t) continue;
+        t->changeSlot_ = kept;
+        changedTransforms_[kept++] = t;
+    }
+    changedTransforms_.resize(kept);
     size_t out = 0;
     for (auto& o : objects_) {
         if (!o) continue;

@@ -84,6 +84,12 @@ public:
     TimeState& time() { return time_; }
     // Advances whenever any transform of this world changes (it numbers Transform::version()).
     unsigned transformChangeCount() const { return transformCounter_; }
+    // Once turned on (by a system that mirrors transforms, such as physics), the world lists each
+    // transform that moved, or whose object changed layer, until the system takes the list. A
+    // listed transform's descendants moved with it; destroyed ones read null.
+    void TrackTransformChanges(bool on);
+    void TakeChangedTransforms(std::vector<Transform*>& out);
+    void NoteTransformChanged(Transform& transform);
     RandomGenerator& random() { return random_; }
 
     // ---- objects ----
@@ -109,6 +115,8 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     size_t objectCount() const;
+    // Type look-ups of this world's objects and systems go through here.
+    CastCache& casts() { return casts_; }
     // Every live object, in creation order.
     std::vector<GameObject*> AllObjects() const;
 
@@ -193,6 +201,9 @@ private:
     bool objectsDirty_ = false;
     bool inEndOfFramePass_ = false;
     unsigned transformCounter_ = 0;
+    bool trackTransformChanges_ = false;
+    std::vector<Transform*> changedTransforms_;  // each at its changeSlot_
+    mutable CastCache casts_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     RoutineEntry* runningRoutine_ = nullptr;
@@ -241,7 +252,7 @@ T& World::AddSystem(Args&&... args) {
 template <class T>
 T* World::GetSystem() const {
     for (auto& s : systems_) {
-        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        if (auto* t = casts_.Cast<T>(s.get())) return t;
     }
     return nullptr;
 }

@@ -76,6 +76,7 @@ struct ColliderState : Entry {
     int layer = 0;
     bool dirty = true;  // needs (re)building
     bool queued = false;
+    bool nested = false;  // in Impl::nestedColliders
 
     // Triggers: where the shape was after the last step, for the sweep along its motion.
     btTransform lastPose;
@@ -103,6 +104,8 @@ struct BodyState : Entry {
     bool queued = false;
     std::optional<btVector3> movePosition;
     std::optional<btQuaternion> moveRotation;
+    bool moveQueued = false;  // in Impl::movingBodies
+    bool nested = false;      // in Impl::nestedBodies
 };
 
 // A contact between two colliders, a and b ordered by id.
@@ -186,6 +189,17 @@ struct PhysicsWorld::Impl {
     bool filterDirty = false;
     // World::transformChangeCount() when the simulation last matched every transform.
     unsigned syncedTransforms = ~0u;
+    // Bodies with a MovePosition or MoveRotation waiting for the next sync.
+    std::vector<physics_detail::BodyState*> movingBodies;
+    // What the current sync looks at (kept to reuse their storage).
+    std::vector<Transform*> changedTransforms;
+    std::vector<physics_detail::BodyState*> changedBodies;
+    std::vector<physics_detail::ColliderState*> changedColliders;
+    // Bodies and colliders that are (or were once) on an object with a parent: they also move
+    // when an ancestor does, which the list of changed transforms names only at the ancestor.
+    std::vector<physics_detail::BodyState*> nestedBodies;
+    std::vector<physics_detail::ColliderState*> nestedColliders;
+    CastCache& casts;
 
     std::vector<physics_detail::PairRecord> pairs;  // sorted by key
     uint64_t removals = 0;  // bumped whenever a collider leaves, dropping its pairs
@@ -214,6 +228,11 @@ struct PhysicsWorld::Impl {
 
     // ---- stepping ----
     void SyncTransforms();
+    // Fills changedBodies and changedColliders from the world's changed transforms.
+    void CollectChanged();
+    void NoteMove(physics_detail::BodyState& b);
+    void NoteNesting(physics_detail::ColliderState& s);
+    void NoteNesting(physics_detail::BodyState& b);
     void Step(float dt);
     void IntegrateDetached(float dt);
     void WriteBack();

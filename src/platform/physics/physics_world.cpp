@@ -193,7 +193,7 @@ struct AabbCollector : btBroadphaseAabbCallback {
 
 // ---- PhysicsWorld::Impl: set-up ----------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
+PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner), casts(owner.world_.casts()) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
@@ -251,6 +251,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
     ColliderState& s = *state;
     colliders.push_back(std::move(state));
     MarkDirty(s);
+    NoteNesting(s);
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c, bool notify) {
@@ -272,6 +273,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c, bool notify) {
     }
     Detach(*s);
     std::erase(dirtyColliders, s);
+    if (s->nested) std::erase(nestedColliders, s);
     Access::State(c) = nullptr;
     Access::Physics(c) = nullptr;
     std::erase_if(colliders, [s](const auto& p) { return p.get() == s; });
@@ -296,6 +298,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     BodyState& b = *state;
     bodies.push_back(std::move(state));
     MarkDirty(b);
+    NoteNesting(b);
     // Colliders below now move with this body (unless a nearer body holds them).
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true)) {
         if (ColliderState* cs = Access::State(*c)) MarkDirty(*cs);
@@ -316,6 +319,8 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
         MarkDirty(*c);
     }
     std::erase(dirtyBodies, b);
+    std::erase(movingBodies, b);
+    if (b->nested) std::erase(nestedBodies, b);
     Access::State(rb) = nullptr;
     Access::Physics(rb) = nullptr;
     std::erase_if(bodies, [b](const auto& p) { return p.get() == b; });
@@ -685,9 +690,74 @@ btTransform PhysicsWorld::Impl::WorldPoseOf(const ColliderState& c) const {
 
 // ---- stepping ----------------------------------------------------------------------------------
 
+void PhysicsWorld::Impl::NoteNesting(ColliderState& s) {
+    if (s.nested || !s.collider->transform().parent()) return;
+    s.nested = true;
+    nestedColliders.push_back(&s);
+}
+
+void PhysicsWorld::Impl::NoteNesting(BodyState& b) {
+    if (b.nested || !b.rb->transform().parent()) return;
+    b.nested = true;
+    nestedBodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::CollectChanged() {
+    changedBodies.clear();
+    changedColliders.clear();
+    owner.world_.TakeChangedTransforms(changedTransforms);
+    // What sits on a changed transform itself...
+    for (Transform* t : changedTransforms) {
+        if (!t) continue;
+        for (auto& component : t->gameObject().components()) {
+            if (auto* c = casts.Cast<Collider>(component.get())) {
+                if (ColliderState* s = Access::State(*c)) {
+                    NoteNesting(*s);
+                    changedColliders.push_back(s);
+                    // A body on one collider takes its layer from that collider's object.
+                    if (s->body) changedBodies.push_back(s->body);
+                }
+            } else if (auto* rb = casts.Cast<Rigidbody>(component.get())) {
+                if (BodyState* b = Access::State(*rb)) {
+                    NoteNesting(*b);
+                    changedBodies.push_back(b);
+                }
+            }
+        }
+    }
+    // ...and, below other objects, whatever moved with an ancestor.
+    for (ColliderState* s : nestedColliders) {
+        if (s->collider->transform().version() != s->version) changedColliders.push_back(s);
+    }
+    for (BodyState* b : nestedBodies) {
+        if (b->rb->transform().version() != b->version) changedBodies.push_back(b);
+    }
+    for (BodyState* b : movingBodies) {
+        b->moveQueued = false;
+        changedBodies.push_back(b);
+    }
+    movingBodies.clear();
+    // In registration order, as a pass over every body and collider would meet them.
+    auto byId = [](auto* x, auto* y) { return x->id < y->id; };
+    std::sort(changedBodies.begin(), changedBodies.end(), byId);
+    changedBodies.erase(std::unique(changedBodies.begin(), changedBodies.end()),
+                        changedBodies.end());
+    std::sort(changedColliders.begin(), changedColliders.end(), byId);
+    changedColliders.erase(std::unique(changedColliders.begin(), changedColliders.end()),
+                           changedColliders.end());
+}
+
+void PhysicsWorld::Impl::NoteMove(BodyState& b) {
+    if (b.moveQueued) return;
+    b.moveQueued = true;
+    movingBodies.push_back(&b);
+}
+
 void PhysicsWorld::Impl::SyncTransforms() {
     SyncStructure();
-    for (auto& bp : bodies) {
+    // Only what moved (or changed layer) since the last sync can differ from the simulation.
+    CollectChanged();
+    for (BodyState* bp : changedBodies) {
         BodyState& b = *bp;
         if (!b.inWorld) continue;
         Transform& t = b.rb->transform();
@@ -725,7 +795,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
         if (moved && !b.noSolid) dynamics->updateSingleAabb(&body);
     }
     bool restructure = false;
-    for (auto& cp : colliders) {
+    for (ColliderState* cp : changedColliders) {
         ColliderState& c = *cp;
         if (c.dirty) continue;
         int layer = c.collider->gameObject().layer();
@@ -1134,9 +1204,12 @@ void PhysicsWorld::Impl::QueryPrepare() {
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     layerMasks_.fill(0xFFFFFFFFu);
     impl_ = std::make_unique<Impl>(*this);
+    world_.TrackTransformChanges(true);
 }
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+    world_.TrackTransformChanges(false);
+}
 
 Vector3 PhysicsWorld::gravity() const {
     return FromBt(impl_->gravity);

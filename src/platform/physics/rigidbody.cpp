@@ -128,6 +128,7 @@ Quaternion Rigidbody::rotation() const {
 void Rigidbody::MovePosition(Vector3 position) {
     if (state_) {
         state_->movePosition = ToBt(position);
+        Access::Impl(*physics_).NoteMove(*state_);
     } else {
         transform().SetPosition(position);
     }
@@ -137,6 +138,7 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
     rotation = glm::normalize(rotation);
     if (state_) {
         state_->moveRotation = ToBt(rotation);
+        Access::Impl(*physics_).NoteMove(*state_);
     } else {
         transform().SetRotation(rotation);
     }
