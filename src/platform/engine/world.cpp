@@ -78,7 +78,9 @@ World::~World() {
         e->Finish();
     routines_.clear();
     objects_.clear();
+    systemLookups_.clear();
     systems_.clear();
+    globalLookups_.clear();
     globals_.clear();
 }
 

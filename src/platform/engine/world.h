@@ -215,7 +215,9 @@ private:
     int nextCallbackId_ = 1;
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> systemLookups_;  // GetSystem's
     std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
+    std::unordered_map<const std::type_info*, void*> globalLookups_;  // into globals_
     friend class Transform;
 };
 
@@ -246,22 +248,36 @@ T& World::AddSystem(Args&&... args) {
     auto system = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *system;
     systems_.push_back(std::move(system));
+    systemLookups_.clear();
     return ref;
 }
 
 template <class T>
 T* World::GetSystem() const {
-    for (auto& s : systems_) {
-        if (auto* t = casts_.Cast<T>(s.get())) return t;
+    // Gameplay asks for the same few systems millions of times; the answer changes only when a
+    // system is added.
+    const std::type_info* type = &typeid(T);
+    for (const auto& [asked, found] : systemLookups_) {
+        if (asked == type) return static_cast<T*>(found);
     }
-    return nullptr;
+    T* found = nullptr;
+    for (auto& s : systems_) {
+        if ((found = dynamic_cast<T*>(s.get()))) break;
+    }
+    systemLookups_.emplace_back(type, static_cast<void*>(found));
+    return found;
 }
 
 template <class T>
 T& World::Global() {
-    auto& slot = globals_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>();
-    return *static_cast<T*>(slot.get());
+    // By the address of the type's description first: a type_index hashes the type's name.
+    void*& known = globalLookups_[&typeid(T)];
+    if (!known) {
+        auto& slot = globals_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        known = slot.get();
+    }
+    return *static_cast<T*>(known);
 }
 
 }  // namespace arena

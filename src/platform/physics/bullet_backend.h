@@ -195,6 +195,9 @@ struct PhysicsWorld::Impl {
     std::vector<Transform*> changedTransforms;
     std::vector<physics_detail::BodyState*> changedBodies;
     std::vector<physics_detail::ColliderState*> changedColliders;
+    // Scratch lists of OverlapSphere.
+    std::vector<btCollisionObject*> queryObjects;
+    std::vector<physics_detail::ColliderState*> queryFound;
     // Bodies and colliders that are (or were once) on an object with a parent: they also move
     // when an ancestor does, which the list of changed transforms names only at the ancestor.
     std::vector<physics_detail::BodyState*> nestedBodies;

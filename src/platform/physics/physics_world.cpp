@@ -182,11 +182,12 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 };
 
 struct AabbCollector : btBroadphaseAabbCallback {
+    explicit AabbCollector(std::vector<btCollisionObject*>& out) : objects(out) {}
     bool process(const btBroadphaseProxy* proxy) override {
         objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<btCollisionObject*> objects;
+    std::vector<btCollisionObject*>& objects;
 };
 
 }  // namespace
@@ -921,7 +922,8 @@ void PhysicsWorld::Impl::CollectTriggers(std::vector<PairContact>& out) {
     }
     int sweeps = 0;
     std::vector<ColliderState*> touched;
-    AabbCollector candidates;
+    std::vector<btCollisionObject*> candidateObjects;
+    AabbCollector candidates(candidateObjects);
     const btVector3 pad(0.01f, 0.01f, 0.01f);
     for (size_t i = 0; i < active.size(); ++i) {
         ColliderState& t = *active[i];
@@ -1307,11 +1309,15 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     bool hitTriggers = impl_->HitTriggers(triggers);
     btVector3 c = ToBt(center);
     btVector3 extent(radius, radius, radius);
-    AabbCollector collector;
+    // Queries come by the hundred a frame: their scratch lists keep their storage.
+    std::vector<btCollisionObject*>& candidates = impl_->queryObjects;
+    std::vector<ColliderState*>& found = impl_->queryFound;
+    candidates.clear();
+    found.clear();
+    AabbCollector collector(candidates);
     impl_->broadphase->aabbTest(c - extent, c + extent, collector);
     if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
-    std::vector<ColliderState*> found;
-    for (const btCollisionObject* object : collector.objects) {
+    for (const btCollisionObject* object : candidates) {
         Entry* e = EntryOf(object);
         if (!e) continue;
         if (e->type == Entry::Type::Collider) {
