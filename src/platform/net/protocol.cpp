@@ -622,6 +622,17 @@ bool Encode(const Message& message, std::vector<uint8_t>& out) {
     return true;
 }
 
+size_t EncodedSize(const Properties& properties) {
+    std::vector<uint8_t> scratch;
+    try {
+        Writer w(scratch);
+        Props(w, properties);
+    } catch (const CodecError&) {
+        return 0;
+    }
+    return scratch.size();
+}
+
 std::vector<uint8_t> Encode(const Message& message) {
     std::vector<uint8_t> out;
     Encode(message, out);

@@ -65,6 +65,7 @@ enum class ErrorCode : int16_t {
     RoomNotFound = 4,
     NoMatchFound = 5,
     InvalidOperation = 6,
+    LimitExceeded = 7,  // a bound the server keeps (docs/protocol.md), the message says which
 };
 enum class Operation : uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3, Other = 4 };
 
@@ -300,6 +301,9 @@ const char* OpcodeName(uint8_t opcode);
 // the sender and are rejected here too (false, nothing appended), so no peer ever receives them.
 bool Encode(const Message& message, std::vector<uint8_t>& out);
 std::vector<uint8_t> Encode(const Message& message);
+
+// Bytes a property table takes on the wire; 0 when it breaks a codec bound.
+size_t EncodedSize(const Properties& properties);
 
 struct DecodeResult {
     std::optional<Message> message;

@@ -30,12 +30,18 @@ struct TokenBucket {
         tokens = b;
         last = now;
     }
-    bool Take(double amount, double now) {
+    void Refill(double now) {
         if (now > last) {
             tokens = std::min(burst, tokens + (now - last) * rate);
             last = now;
         }
-        if (tokens < amount) return false;
+    }
+    bool Has(double amount, double now) {
+        Refill(now);
+        return tokens >= amount;
+    }
+    bool Take(double amount, double now) {
+        if (!Has(amount, now)) return false;
         tokens -= amount;
         return true;
     }
@@ -51,7 +57,8 @@ struct Peer {
     std::string nickname, userId;
     Room* room = nullptr;
     int32_t actor = 0;
-    TokenBucket messages, bytes;
+    TokenBucket messages, bytes, entries, logs;
+    uint64_t unloggedLines = 0;  // refusals over the log rate, told with the next line
 };
 
 struct Actor {
@@ -59,10 +66,25 @@ struct Actor {
     PeerId peer = 0;
     std::string nickname, userId;
     Properties properties;
+    size_t propertyBytes = 2;  // encoded size of properties (an empty table is its count)
+    // What this player adds to a JoinedRoom (user id counted even when not published).
+    size_t EntryBytes() const { return 4 + 2 + nickname.size() + 2 + userId.size() + propertyBytes; }
 };
+
+// The largest entry a joiner adds to JoinedRoom: longest nickname and user id, no properties.
+constexpr size_t kJoinerEntryBytes = 4 + 2 + kMaxNameBytes + 2 + kMaxNameBytes + 2;
 
 struct ObjectInfo {
     int32_t owner = 0;  // 0: the room
+};
+
+// A cached creation, kept encoded: what a joiner is sent, and what the cache bounds count.
+struct CachedCreation {
+    int32_t viewId = 0, owner = 0;
+    std::vector<uint8_t> bytes;
+};
+struct CacheUsage {
+    size_t objects = 0, bytes = 0;
 };
 
 struct Room {
@@ -73,7 +95,10 @@ struct Room {
     int32_t master = 0;
     int32_t nextActor = 1;
     std::string level;
-    std::vector<InstantiateEvent> cache;  // creation order
+    size_t propertyBytes = 2;
+    std::vector<CachedCreation> cache;  // creation order
+    CacheUsage cached;
+    std::unordered_map<int32_t, CacheUsage> cachedByOwner;  // 0: the room's own objects
     std::unordered_map<int32_t, ObjectInfo> objects;
 
     Actor* Find(int32_t actor) {
@@ -85,6 +110,46 @@ struct Room {
         return options.maxPlayers == 0 ? kMaxPlayersPerRoom : options.maxPlayers;
     }
     bool IsFull() const { return actors.size() >= Capacity(); }
+
+    // The size of the JoinedRoom a newcomer gets, before its own entry; the level is counted at
+    // its longest, so a level load never breaks it.
+    size_t JoinedRoomBytes() const {
+        size_t n = 1 + 2 + name.size() + 2 + 1 + 4 + 4 + 1 + 1 + 1 + 2;
+        for (auto& key : options.lobbyKeys)
+            n += 2 + key.size();
+        n += propertyBytes + 2 + 2 + kMaxTemplateBytes;
+        for (auto& a : actors)
+            n += a.EntryBytes();
+        return n;
+    }
+    // Whether the room, grown by `extra` bytes, still leaves space for one more joiner.
+    bool StateFits(ptrdiff_t extra) const {
+        return static_cast<ptrdiff_t>(JoinedRoomBytes()) + extra +
+                   static_cast<ptrdiff_t>(kJoinerEntryBytes) <=
+               static_cast<ptrdiff_t>(kMaxMessageBytes);
+    }
+    size_t LobbyValueBytes(const Properties& props) const {
+        Properties lobby;
+        for (auto& key : options.lobbyKeys)
+            if (auto it = props.find(key); it != props.end()) lobby.insert(*it);
+        return EncodedSize(lobby);
+    }
+    void Uncache(int32_t viewId) {
+        auto it = std::find_if(cache.begin(), cache.end(),
+                               [&](const CachedCreation& c) { return c.viewId == viewId; });
+        if (it == cache.end()) return;
+        CacheUsage& owner = cachedByOwner[it->owner];
+        owner.objects -= 1;
+        owner.bytes -= it->bytes.size();
+        cached.objects -= 1;
+        cached.bytes -= it->bytes.size();
+        cache.erase(it);
+    }
+    void ClearCache() {
+        cache.clear();
+        cached = {};
+        cachedByOwner.clear();
+    }
 };
 
 uint32_t Millis(double seconds) {
@@ -102,6 +167,7 @@ struct ServerLogic::Impl {
     bool listDirty = false, statsDirty = false;
     double lastListPush = -1e9, lastStatsPush = -1e9, lastTimeoutScan = -1e9;
     AppStats lastStats;
+    double now = 0;  // the clock of the call being handled
     std::vector<uint8_t> buffer;
     std::vector<PeerId> targets;
 
@@ -119,11 +185,28 @@ struct ServerLogic::Impl {
         }
     }
 
+    // Lines about one peer, at most at its log rate; what is over it is counted and the count
+    // goes out with the next line that passes (or when the peer goes).
+    void LogPeer(Peer& p, ServerLogLevel level, const std::string& line) {
+        if (level < config.logLevel) return;
+        if (!p.logs.Take(1, now)) {
+            ++p.unloggedLines;
+            return;
+        }
+        if (p.unloggedLines == 0) return Log(level, line);
+        Log(level, line + " (" + std::to_string(p.unloggedLines) +
+                       " more lines about this peer not logged)");
+        p.unloggedLines = 0;
+    }
+
     // ---- sending ----
-    const std::vector<uint8_t>& Bytes(const Message& m) {
+    // Encodes into the shared buffer; false when the message breaks a codec bound.
+    bool Pack(const Message& m) {
         buffer.clear();
-        if (!Encode(m, buffer))
-            Log(ServerLogLevel::Error, std::string("could not encode ") + MessageName(m));
+        return Encode(m, buffer);
+    }
+    const std::vector<uint8_t>& Bytes(const Message& m) {
+        if (!Pack(m)) Log(ServerLogLevel::Error, std::string("could not encode ") + MessageName(m));
         return buffer;
     }
     void Send(PeerId peer, const Message& m, Channel ch = Channel::Reliable) {
@@ -135,48 +218,83 @@ struct ServerLogic::Impl {
                     Channel ch = Channel::Reliable) {
         const auto& b = Bytes(m);
         if (b.empty()) return;
+        SendBytesToRoom(room, b, except, ch);
+    }
+    void SendBytesToRoom(Room& room, std::span<const uint8_t> b, int32_t except = 0,
+                         Channel ch = Channel::Reliable) {
         targets.clear();
         for (auto& a : room.actors)
             if (a.number != except) targets.push_back(a.peer);
         out.SendToMany(targets, b, ch);
     }
     void Fail(Peer& p, Operation op, ErrorCode code, std::string message) {
-        Log(ServerLogLevel::Debug, "peer " + std::to_string(p.id) + ": " + message);
+        LogPeer(p, ServerLogLevel::Debug, "peer " + std::to_string(p.id) + ": " + message);
         Send(p.id, OperationFailed{op, code, std::move(message)});
+    }
+    // A change refused by a bound: the sender hears why, the room hears nothing.
+    void Refuse(Peer& p, Operation op, const std::string& message) {
+        LogPeer(p, ServerLogLevel::Warning,
+                "peer " + std::to_string(p.id) + " (actor " + std::to_string(p.actor) +
+                    "): " + message);
+        Send(p.id, OperationFailed{op, ErrorCode::LimitExceeded, message});
+    }
+    // Refused operations without an answer (rights): logged at the peer's log rate.
+    void Drop(Peer& p, const std::string& message) {
+        LogPeer(p, ServerLogLevel::Warning, message);
     }
 
     // Drops the peer for a reason: tells it why, closes it, and removes it from its room so the
     // others carry on at once.
     void ClosePeer(Peer& p, RefuseCode code, const std::string& reason, ServerLogLevel level) {
-        Log(level,
-            "peer " + std::to_string(p.id) + " closed (" + RefuseCodeName(code) + "): " + reason);
+        std::string line =
+            "peer " + std::to_string(p.id) + " closed (" + RefuseCodeName(code) + "): " + reason;
+        if (p.unloggedLines)
+            line += " (" + std::to_string(p.unloggedLines) + " more lines about it not logged)";
+        p.unloggedLines = 0;
+        Log(level, line);
         Send(p.id, Refused{code, reason.substr(0, kMaxTextBytes)});
         PeerId id = p.id;
         Forget(p);
         out.Close(id, code);
     }
     void Forget(Peer& p) {
+        if (p.unloggedLines)
+            Log(ServerLogLevel::Warning, "peer " + std::to_string(p.id) + ": " +
+                                             std::to_string(p.unloggedLines) +
+                                             " more lines about it not logged");
         if (p.room) RemoveFromRoom(p, false);
         if (p.authenticated || p.inLobby) statsDirty = true;
         peers.erase(p.id);
     }
 
     // ---- lobby ----
+    // As many visible rooms as one message holds: rooms a player can join first, oldest first,
+    // then the full and closed ones. Every entry is small (lobby values are bounded), so a list
+    // always holds at least kMaxMessageBytes / (the largest entry) rooms.
     RoomList BuildList() const {
         RoomList list;
-        for (auto& r : rooms) {
-            if (!r->options.isVisible) continue;
-            if (list.rooms.size() >= kMaxRoomListCount) break;
-            RoomListEntry e;
-            e.name = r->name;
-            e.playerCount = static_cast<uint8_t>(r->actors.size());
-            e.maxPlayers = r->options.maxPlayers;
-            e.isOpen = r->options.isOpen;
-            for (auto& key : r->options.lobbyKeys) {
-                auto it = r->properties.find(key);
-                if (it != r->properties.end()) e.lobbyProperties[key] = it->second;
+        size_t bytes = 1 + 2;
+        for (bool joinable : {true, false}) {
+            for (auto& r : rooms) {
+                if (!r->options.isVisible) continue;
+                bool canJoin = r->options.isOpen && !r->IsFull();
+                if (canJoin != joinable) continue;
+                RoomListEntry e;
+                e.name = r->name;
+                e.playerCount = static_cast<uint8_t>(r->actors.size());
+                e.maxPlayers = r->options.maxPlayers;
+                e.isOpen = r->options.isOpen;
+                for (auto& key : r->options.lobbyKeys) {
+                    auto it = r->properties.find(key);
+                    if (it != r->properties.end()) e.lobbyProperties[key] = it->second;
+                }
+                size_t entryBytes = 2 + e.name.size() + 3 + EncodedSize(e.lobbyProperties);
+                if (list.rooms.size() >= kMaxRoomListCount ||
+                    bytes + entryBytes > kMaxMessageBytes)
+                    return list;
+                bytes += entryBytes;
+                list.rooms.push_back(std::move(e));
             }
-            list.rooms.push_back(std::move(e));
         }
         return list;
     }
@@ -212,6 +330,7 @@ struct ServerLogic::Impl {
 
     void EnterRoom(Peer& p, Room& room, bool created) {
         if (p.inLobby) p.inLobby = false;
+        p.entries.Take(1, now);
         Actor a;
         a.number = room.nextActor++;
         a.peer = p.id;
@@ -237,7 +356,7 @@ struct ServerLogic::Impl {
         joined.level = room.level;
         Send(p.id, joined);
         for (auto& cached : room.cache)
-            Send(p.id, cached);
+            out.Send(p.id, cached.bytes, Channel::Reliable);
         SendToRoom(room, PlayerJoined{Info(room, room.actors.back(), false)}, a.number);
         Log(ServerLogLevel::Debug, "peer " + std::to_string(p.id) + " joined room " + room.name +
                                        " as actor " + std::to_string(a.number));
@@ -259,9 +378,10 @@ struct ServerLogic::Impl {
         std::sort(gone.begin(), gone.end());
         for (int32_t id : gone) {
             room.objects.erase(id);
-            std::erase_if(room.cache, [&](const InstantiateEvent& e) { return e.viewId == id; });
+            room.Uncache(id);
             SendToRoom(room, DestroyEvent{id});
         }
+        room.cachedByOwner.erase(actor);
         if (tellLeaver) Send(p.id, LeftRoom{});
         listDirty = statsDirty = true;
         if (room.actors.empty()) {
@@ -339,6 +459,31 @@ struct ServerLogic::Impl {
         p.inLobby = false;
         Send(p.id, LeftLobby{});
     }
+    // Refuses entering a room while the peer is over its entry rate.
+    bool EntryThrottled(Peer& p, Operation op) {
+        if (p.entries.Has(1, now)) return false;
+        Refuse(p, op,
+               "too many room joins: one more every " +
+                   std::to_string(static_cast<int>(1.0 / config.roomEntriesPerSecond + 0.5)) +
+                   " s");
+        return true;
+    }
+    // Why a room property table may not be the room's, or empty.
+    std::string RoomPropertiesRefusal(const Room& r, const Properties& next, size_t& bytes) {
+        bytes = EncodedSize(next);
+        if (next.size() > kMaxPropertyCount)
+            return "more than " + std::to_string(kMaxPropertyCount) + " room properties";
+        if (bytes == 0 || bytes > config.maxRoomPropertyBytes)
+            return "room properties over " + std::to_string(config.maxRoomPropertyBytes) +
+                   " bytes";
+        if (r.LobbyValueBytes(next) > config.maxLobbyValueBytes)
+            return "lobby-visible values over " + std::to_string(config.maxLobbyValueBytes) +
+                   " bytes";
+        if (!r.StateFits(static_cast<ptrdiff_t>(bytes) - static_cast<ptrdiff_t>(r.propertyBytes)))
+            return "room state would no longer fit a joiner's message";
+        return {};
+    }
+
     void Handle(Peer& p, CreateRoom& m) {
         if (p.room)
             return Fail(p, Operation::CreateRoom, ErrorCode::InvalidOperation, "already in a room");
@@ -346,17 +491,24 @@ struct ServerLogic::Impl {
             return Fail(p, Operation::CreateRoom, ErrorCode::RoomNameTaken,
                         "a room named \"" + m.name + "\" already exists");
         }
+        if (EntryThrottled(p, Operation::CreateRoom)) return;
         auto room = std::make_unique<Room>();
         room->name = m.name.empty() ? UniqueRoomName() : m.name;
         room->options = std::move(m.options);
-        MergeProperties(room->properties, room->options.initialProperties);
+        Properties initial;
+        MergeProperties(initial, room->options.initialProperties);
         room->options.initialProperties.clear();
+        size_t bytes = 0;
+        std::string why = RoomPropertiesRefusal(*room, initial, bytes);
+        if (!why.empty()) return Refuse(p, Operation::CreateRoom, "room not created: " + why);
+        room->properties = std::move(initial);
+        room->propertyBytes = bytes;
         Room& r = *room;
         rooms.push_back(std::move(room));
         Log(ServerLogLevel::Debug, "room " + r.name + " created by peer " + std::to_string(p.id));
         EnterRoom(p, r, true);
     }
-    ErrorCode CanJoin(Room& r, std::string& why) {
+    ErrorCode CanJoin(Room& r, const Peer& p, std::string& why) {
         if (!r.options.isOpen) {
             why = "room \"" + r.name + "\" is closed";
             return ErrorCode::RoomClosed;
@@ -369,6 +521,11 @@ struct ServerLogic::Impl {
             why = "room \"" + r.name + "\" takes no more players";
             return ErrorCode::RoomClosed;
         }
+        // The joiner's own entry, and then still space for the next one.
+        if (!r.StateFits(static_cast<ptrdiff_t>(4 + 2 + p.nickname.size() + 2 + p.userId.size() + 2))) {
+            why = "room \"" + r.name + "\" is full (its state leaves no space for another player)";
+            return ErrorCode::RoomFull;
+        }
         return ErrorCode::Ok;
     }
     void Handle(Peer& p, JoinRoom& m) {
@@ -379,18 +536,20 @@ struct ServerLogic::Impl {
             return Fail(p, Operation::JoinRoom, ErrorCode::RoomNotFound,
                         "no room named \"" + m.name + "\"");
         std::string why;
-        if (ErrorCode code = CanJoin(*r, why); code != ErrorCode::Ok)
+        if (ErrorCode code = CanJoin(*r, p, why); code != ErrorCode::Ok)
             return Fail(p, Operation::JoinRoom, code, why);
+        if (EntryThrottled(p, Operation::JoinRoom)) return;
         EnterRoom(p, *r, false);
     }
     void Handle(Peer& p, JoinRandomRoom& m) {
         if (p.room)
             return Fail(p, Operation::JoinRandomRoom, ErrorCode::InvalidOperation,
                         "already in a room");
+        if (EntryThrottled(p, Operation::JoinRandomRoom)) return;
         // The oldest matching room first, so rooms fill up before new ones are used.
         for (auto& r : rooms) {
             std::string why;
-            if (!r->options.isVisible || CanJoin(*r, why) != ErrorCode::Ok) continue;
+            if (!r->options.isVisible || CanJoin(*r, p, why) != ErrorCode::Ok) continue;
             if (m.maxPlayers != 0 && r->options.maxPlayers != m.maxPlayers) continue;
             bool match = std::all_of(m.expected.begin(), m.expected.end(), [&](const auto& kv) {
                 auto it = r->properties.find(kv.first);
@@ -407,13 +566,21 @@ struct ServerLogic::Impl {
     void Handle(Peer& p, SetRoomProperties& m) {
         if (!p.room) return;
         Room& r = *p.room;
-        MergeProperties(r.properties, m.properties);
+        Properties next = r.properties;
+        MergeProperties(next, m.properties);
+        size_t bytes = 0;
+        std::string why = RoomPropertiesRefusal(r, next, bytes);
         for (auto& [key, value] : m.properties) {
             if (std::find(r.options.lobbyKeys.begin(), r.options.lobbyKeys.end(), key) !=
                 r.options.lobbyKeys.end())
                 listDirty = true;
         }
-        SendToRoom(r, RoomPropertiesChanged{p.actor, std::move(m.properties)});
+        if (why.empty() && !Pack(RoomPropertiesChanged{p.actor, std::move(m.properties)}))
+            why = "the change is too large to relay";
+        if (!why.empty()) return Refuse(p, Operation::Other, "room properties not changed: " + why);
+        r.properties = std::move(next);
+        r.propertyBytes = bytes;
+        SendBytesToRoom(r, buffer);
     }
     void Handle(Peer& p, SetPlayerProperties& m) {
         if (!p.room) return;
@@ -421,27 +588,48 @@ struct ServerLogic::Impl {
         Actor* target = r.Find(m.actor);
         if (!target) return;
         if (m.actor != p.actor && r.master != p.actor) {
-            Log(ServerLogLevel::Warning,
-                "peer " + std::to_string(p.id) + " (actor " + std::to_string(p.actor) +
-                    ") may not set properties of actor " + std::to_string(m.actor));
-            return;
+            return Drop(p, "peer " + std::to_string(p.id) + " (actor " + std::to_string(p.actor) +
+                               ") may not set properties of actor " + std::to_string(m.actor));
         }
-        MergeProperties(target->properties, m.properties);
-        SendToRoom(r, PlayerPropertiesChanged{p.actor, m.actor, std::move(m.properties)});
+        Properties next = target->properties;
+        MergeProperties(next, m.properties);
+        size_t bytes = EncodedSize(next);
+        std::string why;
+        if (next.size() > kMaxPropertyCount) {
+            why = "more than " + std::to_string(kMaxPropertyCount) + " properties";
+        } else if (bytes == 0 || bytes > config.maxPlayerPropertyBytes) {
+            why = "properties over " + std::to_string(config.maxPlayerPropertyBytes) + " bytes";
+        } else if (!r.StateFits(static_cast<ptrdiff_t>(bytes) -
+                                static_cast<ptrdiff_t>(target->propertyBytes))) {
+            why = "room state would no longer fit a joiner's message";
+        } else if (!Pack(PlayerPropertiesChanged{p.actor, m.actor, std::move(m.properties)})) {
+            why = "the change is too large to relay";
+        }
+        if (!why.empty())
+            return Refuse(p, Operation::Other,
+                          "properties of actor " + std::to_string(m.actor) + " not changed: " + why);
+        target->properties = std::move(next);
+        target->propertyBytes = bytes;
+        SendBytesToRoom(r, buffer);
     }
     void Handle(Peer& p, SetNickname& m) {
+        Actor* a = p.room ? p.room->Find(p.actor) : nullptr;
+        if (a && !p.room->StateFits(static_cast<ptrdiff_t>(m.nickname.size()) -
+                                    static_cast<ptrdiff_t>(a->nickname.size())))
+            return Refuse(p, Operation::Other,
+                          "nickname not changed: room state would no longer fit a joiner's "
+                          "message");
         p.nickname = m.nickname;
-        if (!p.room) return;
-        if (Actor* a = p.room->Find(p.actor)) a->nickname = m.nickname;
+        if (!a) return;
+        a->nickname = m.nickname;
         SendToRoom(*p.room, NicknameChanged{p.actor, m.nickname});
     }
     void Handle(Peer& p, SetRoomOptions& m) {
         if (!p.room) return;
         Room& r = *p.room;
         if (r.master != p.actor) {
-            Log(ServerLogLevel::Warning, "actor " + std::to_string(p.actor) + " is not master of " +
-                                             r.name + ": room options not changed");
-            return;
+            return Drop(p, "actor " + std::to_string(p.actor) + " is not master of " + r.name +
+                               ": room options not changed");
         }
         if (m.maxPlayers) r.options.maxPlayers = *m.maxPlayers;
         if (m.isOpen) r.options.isOpen = *m.isOpen;
@@ -490,16 +678,38 @@ struct ServerLogic::Impl {
             refusal = "no template name";
         }
         if (!refusal.empty()) {
-            Log(ServerLogLevel::Warning, "actor " + std::to_string(p.actor) + " in " + r.name +
-                                             ": creation refused: " + refusal);
-            return;
+            return Drop(p, "actor " + std::to_string(p.actor) + " in " + r.name +
+                               ": creation refused: " + refusal);
         }
-        InstantiateEvent e{m.roomOwned ? 0 : p.actor, p.actor,    m.viewId,
-                           std::move(m.templateName), m.position, m.rotation,
-                           std::move(m.data)};
-        r.objects[m.viewId] = ObjectInfo{e.owner};
-        r.cache.push_back(e);
-        SendToRoom(r, e, p.actor);
+        int32_t owner = m.roomOwned ? 0 : p.actor;
+        if (!Pack(InstantiateEvent{owner, p.actor, m.viewId, std::move(m.templateName), m.position,
+                                   m.rotation, std::move(m.data)})) {
+            return Refuse(p, Operation::Other,
+                          "view " + std::to_string(m.viewId) +
+                              " not created: the creation is too large to relay");
+        }
+        // The cache is what every joiner is sent: bounded per owner and per room.
+        CacheUsage& mine = r.cachedByOwner[owner];
+        size_t objectLimit = owner ? config.maxCachedObjectsPerActor : config.maxCachedObjectsPerRoom;
+        size_t byteLimit = owner ? config.maxCachedBytesPerActor : config.maxCachedBytesPerRoom;
+        std::string full;
+        if (mine.objects + 1 > objectLimit || r.cached.objects + 1 > config.maxCachedObjectsPerRoom)
+            full = std::to_string(owner ? objectLimit : config.maxCachedObjectsPerRoom) + " objects";
+        else if (mine.bytes + buffer.size() > byteLimit ||
+                 r.cached.bytes + buffer.size() > config.maxCachedBytesPerRoom)
+            full = std::to_string(owner ? byteLimit : config.maxCachedBytesPerRoom) + " bytes";
+        if (!full.empty()) {
+            return Refuse(p, Operation::Other,
+                          "view " + std::to_string(m.viewId) + " not created: " +
+                              (owner ? "the player's" : "the room's") + " objects reach " + full);
+        }
+        mine.objects += 1;
+        mine.bytes += buffer.size();
+        r.cached.objects += 1;
+        r.cached.bytes += buffer.size();
+        r.objects[m.viewId] = ObjectInfo{owner};
+        r.cache.push_back(CachedCreation{m.viewId, owner, buffer});
+        SendBytesToRoom(r, buffer, p.actor);
     }
     void Handle(Peer& p, Destroy& m) {
         if (!p.room) return;
@@ -507,25 +717,22 @@ struct ServerLogic::Impl {
         auto it = r.objects.find(m.viewId);
         if (it == r.objects.end()) return;
         if (it->second.owner != p.actor && !(it->second.owner == 0 && r.master == p.actor)) {
-            Log(ServerLogLevel::Warning, "actor " + std::to_string(p.actor) +
-                                             " may not destroy view " + std::to_string(m.viewId));
-            return;
+            return Drop(p, "actor " + std::to_string(p.actor) + " may not destroy view " +
+                               std::to_string(m.viewId));
         }
         r.objects.erase(it);
-        std::erase_if(r.cache, [&](const InstantiateEvent& e) { return e.viewId == m.viewId; });
+        r.Uncache(m.viewId);
         SendToRoom(r, DestroyEvent{m.viewId}, p.actor);
     }
     void Handle(Peer& p, LoadLevel& m) {
         if (!p.room) return;
         Room& r = *p.room;
         if (r.master != p.actor) {
-            Log(ServerLogLevel::Warning,
-                "actor " + std::to_string(p.actor) + " is not master: level not loaded");
-            return;
+            return Drop(p, "actor " + std::to_string(p.actor) + " is not master: level not loaded");
         }
         r.level = m.scene;
         // A level load destroys the scene's objects everywhere: late joiners must not get them.
-        r.cache.clear();
+        r.ClearCache();
         r.objects.clear();
         SendToRoom(r, LevelEvent{m.scene}, p.actor);
     }
@@ -579,6 +786,9 @@ void ServerLogic::OnPeerConnected(PeerId peer, double now) {
     p.connectedAt = now;
     p.messages.Reset(impl_->config.messagesPerSecond, impl_->config.messageBurst, now);
     p.bytes.Reset(impl_->config.bytesPerSecond, impl_->config.byteBurst, now);
+    p.entries.Reset(impl_->config.roomEntriesPerSecond, impl_->config.roomEntryBurst, now);
+    p.logs.Reset(impl_->config.peerLogsPerSecond, impl_->config.peerLogBurst, now);
+    impl_->now = now;
     impl_->peers[peer] = std::move(p);
 }
 
@@ -591,6 +801,7 @@ void ServerLogic::OnPacket(PeerId peer, std::span<const uint8_t> bytes, double n
     auto it = impl_->peers.find(peer);
     if (it == impl_->peers.end()) return;  // closed already; what it still sends is dropped
     Peer& p = it->second;
+    impl_->now = now;
     if (!p.messages.Take(1, now) || !p.bytes.Take(static_cast<double>(bytes.size()), now)) {
         return impl_->ClosePeer(
             p, RefuseCode::RateLimited,
@@ -609,6 +820,7 @@ void ServerLogic::OnPacket(PeerId peer, std::span<const uint8_t> bytes, double n
 
 void ServerLogic::Tick(double now) {
     Impl& s = *impl_;
+    s.now = now;
     // Hello time-outs need no finer grain than a quarter second; the scan is over every peer.
     if (now - s.lastTimeoutScan >= 0.25) {
         s.lastTimeoutScan = now;

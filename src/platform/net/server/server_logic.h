@@ -39,7 +39,7 @@ public:
 struct ServerConfig {
     std::string appId = "arena";
     std::string region = "local";
-    size_t maxPeers = 4096;
+    size_t maxPeers = 4000;
     double roomListInterval = 1.0;  // seconds between room list pushes to the lobby
     double statsInterval = 1.0;     // seconds between count pushes
     double helloTimeout = 10.0;     // seconds a peer may stay connected without a valid Hello
@@ -48,6 +48,19 @@ struct ServerConfig {
     // one player, so the limit only stops floods.
     double messagesPerSecond = 2000, messageBurst = 4000;
     double bytesPerSecond = 256 * 1024, byteBurst = 512 * 1024;
+    // State bounds, so that whatever the server accepts it can always send: a change past one is
+    // refused with the reason to its sender. Sizes are encoded bytes (docs/protocol.md).
+    size_t maxRoomPropertyBytes = 16 * 1024;
+    size_t maxPlayerPropertyBytes = 1024;
+    size_t maxLobbyValueBytes = 512;  // a room's lobby-visible properties
+    // The creation cache a joiner is sent: per room, and per owner (a player, or the room).
+    size_t maxCachedObjectsPerRoom = 2048, maxCachedBytesPerRoom = 1024 * 1024;
+    size_t maxCachedObjectsPerActor = 256, maxCachedBytesPerActor = 128 * 1024;
+    // Room entries (create, join, join random) per peer: sustained rate and burst.
+    double roomEntriesPerSecond = 0.5, roomEntryBurst = 8;
+    // Log lines about one peer's refused operations: sustained rate and burst; the rest are
+    // counted and the count logged with the next line that passes.
+    double peerLogsPerSecond = 1, peerLogBurst = 10;
     // Receives every log line; empty: lines go to stderr at Info and above.
     std::function<void(ServerLogLevel, const std::string&)> log;
     ServerLogLevel logLevel = ServerLogLevel::Info;
