@@ -59,6 +59,9 @@ public:
         EnetServer::Options options;
         options.port = 0;
         options.maxPeers = maxPeers;
+        // Every bot connects from 127.0.0.1.
+        options.maxPeersPerAddress = maxPeers;
+        options.handshakesPerSecond = options.handshakeBurst = static_cast<double>(maxPeers);
         ServerConfig config;
         config.logLevel = ServerLogLevel::Warning;
         std::string error;

@@ -16,83 +16,12 @@
 
 #include "platform/net/enet_transport.h"
 #include "platform/net/room_client.h"
+#include "server_process.h"
 
 namespace arena::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A child process whose output (stdout and stderr) the test reads line by line.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out_ = fds[0];
-        fcntl(out_, F_SETFL, O_NONBLOCK);
-    }
-    ~Child() {
-        Kill(SIGTERM);
-        if (out_ >= 0) close(out_);
-    }
-    void Kill(int signal) {
-        if (pid_ <= 0) return;
-        kill(pid_, signal);
-        int status;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    // Lines printed so far.
-    const std::vector<std::string>& Lines() {
-        char buf[4096];
-        ssize_t n;
-        while (out_ >= 0 && (n = read(out_, buf, sizeof buf)) > 0) {
-            partial_.append(buf, static_cast<size_t>(n));
-            size_t nl;
-            while ((nl = partial_.find('\n')) != std::string::npos) {
-                lines_.push_back(partial_.substr(0, nl));
-                partial_.erase(0, nl + 1);
-            }
-        }
-        return lines_;
-    }
-    bool Printed(const std::string& text) {
-        for (auto& l : Lines())
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string partial_;
-    std::vector<std::string> lines_;
-};
-
-bool WaitFor(const std::function<bool()>& condition, double seconds,
-             const std::function<void()>& step = {}) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (step) step();
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
 
 int ExitCodeOf(std::vector<std::string> args) {
     pid_t pid = fork();
@@ -124,6 +53,9 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
         {{"--port"}, 2},
         {{"--log-level", "loud"}, 2},
         {{"--max-peers", "0"}, 2},
+        {{"--max-peers", "4096"}, 2},
+        {{"--max-peers", "4095", "--help"}, 0},  // ENet's most is accepted
+        {{"--max-peers-per-address", "0"}, 2},
         {{"stray"}, 2},
     };
     for (auto& c : cases) {

@@ -2,8 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -159,6 +163,96 @@ struct EnetServer::Impl : ServerOutput {
     std::unordered_map<PeerId, ENetPeer*> peers;
     PeerId nextPeer = 1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    Options options;
+    // Connection requests per IP address (token buckets), and whether a request went through
+    // since the last look at the half-open peers.
+    struct Bucket {
+        double tokens = 0, last = 0;
+    };
+    std::unordered_map<uint32_t, Bucket> handshakes;
+    bool handshakesPending = false;
+
+    // The server being serviced on this thread, for ENet's intercept callback (which carries no
+    // user pointer).
+    static Impl*& Servicing() {
+        thread_local Impl* current = nullptr;
+        return current;
+    }
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+        Impl* self = Servicing();
+        return self && self->host == host ? self->FilterDatagram() : 0;
+    }
+    // Sees every datagram before ENet does; 1 drops it. Only connection requests are looked at:
+    // per-address rate, and a repeated request replaces its half-open peer, so that each request
+    // gets one answer of its own.
+    int FilterDatagram() {
+        const uint8_t* data = host->receivedData;
+        size_t length = host->receivedDataLength;
+        if (length < 2) return 0;
+        uint16_t peerField = 0;
+        std::memcpy(&peerField, data, 2);
+        peerField = ntohs(peerField);
+        uint16_t peerId =
+            peerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+        if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+        size_t header = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+        if (length < header + sizeof(ENetProtocolConnect)) return 0;  // ENet refuses it itself
+        ENetProtocolConnect connect;
+        std::memcpy(&connect, data + header, sizeof connect);
+        if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+            return 0;
+        double now = Now();
+        uint32_t address = host->receivedAddress.host;
+        if (handshakes.size() > 4 * kMaxEnetPeers) {
+            // Forget addresses whose bucket is full again; they start full anyway.
+            std::erase_if(handshakes, [&](const auto& kv) {
+                return kv.second.tokens + (now - kv.second.last) * options.handshakesPerSecond >=
+                       options.handshakeBurst;
+            });
+        }
+        auto [it, fresh] = handshakes.try_emplace(address, Bucket{options.handshakeBurst, now});
+        Bucket& b = it->second;
+        b.tokens = std::min(options.handshakeBurst,
+                            b.tokens + (now - b.last) * options.handshakesPerSecond);
+        b.last = now;
+        if (b.tokens < 1) return 1;
+        b.tokens -= 1;
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& peer = host->peers[i];
+            if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                peer.address.host == address && peer.address.port == host->receivedAddress.port &&
+                peer.connectID == connect.connectID)
+                enet_peer_reset(&peer);
+        }
+        handshakesPending = true;
+        return 0;
+    }
+    // A half-open peer's answer is never resent: the peer is dropped instead when it has not
+    // proven its address within the handshake time-out (a client repeats its request).
+    void PinHandshakes() {
+        if (!handshakesPending) return;
+        handshakesPending = false;
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& peer = host->peers[i];
+            if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
+            bool sent = false;
+            for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
+                 c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
+                auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
+                if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
+                    ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
+                    continue;
+                command->roundTripTimeout = kHandshakeTimeoutMs;
+                command->roundTripTimeoutLimit = kHandshakeTimeoutMs;
+                sent = true;
+            }
+            if (!sent) {
+                handshakesPending = true;  // not on the wire yet: look again next pass
+                continue;
+            }
+            enet_peer_timeout(&peer, 1, kHandshakeTimeoutMs, kHandshakeTimeoutMs);
+        }
+    }
 
     ~Impl() override {
         if (host) enet_host_destroy(host);
@@ -201,7 +295,12 @@ EnetServer::~EnetServer() = default;
 std::unique_ptr<EnetServer> EnetServer::Start(const Options& options, ServerConfig config,
                                               std::string* error) {
     EnsureEnet();
+    if (options.maxPeers < 1 || options.maxPeers > kMaxEnetPeers) {
+        if (error) *error = "peer count must be 1 to " + std::to_string(kMaxEnetPeers);
+        return nullptr;
+    }
     auto impl = std::make_unique<Impl>();
+    impl->options = options;
     ENetAddress address{};
     address.port = options.port;
     if (enet_address_set_host(&address, options.host.c_str()) != 0) {
@@ -216,6 +315,9 @@ std::unique_ptr<EnetServer> EnetServer::Start(const Options& options, ServerConf
         return nullptr;
     }
     impl->host->maximumPacketSize = kMaxMessageBytes;
+    impl->host->maximumWaitingData = kMaxWaitingDataBytes;
+    impl->host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
+    impl->host->intercept = &Impl::Intercept;
     config.maxPeers = options.maxPeers;
     impl->logic = std::make_unique<ServerLogic>(std::move(config), *impl);
     return std::unique_ptr<EnetServer>(new EnetServer(std::move(impl)));
@@ -238,7 +340,10 @@ void EnetServer::Service(int timeoutMs) {
     // further socket calls: what the handlers queue leaves in one flush at the end, so each
     // peer gets one datagram per pass instead of one per message. Bounded, so that a flood of
     // traffic still lets the logic tick.
+    Impl::Servicing() = &s;
     int got = enet_host_service(s.host, &ev, static_cast<enet_uint32>(timeoutMs));
+    Impl::Servicing() = nullptr;
+    s.PinHandshakes();
     for (int handled = 0; got > 0 && handled < 8192;
          ++handled, got = enet_host_check_events(s.host, &ev)) {
         switch (ev.type) {

@@ -14,12 +14,25 @@ namespace arena::net {
 
 std::shared_ptr<ClientTransport> MakeEnetClientTransport();
 
+// ENet's most peers on one host (its protocol's peer id space).
+inline constexpr size_t kMaxEnetPeers = 4095;
+// What unfinished and undelivered messages of one peer may hold in ENet's buffers; past it ENet
+// leaves the sender's data unacknowledged, so the sender resends later.
+inline constexpr size_t kMaxWaitingDataBytes = 4 * kMaxMessageBytes;
+// How long a handshake waits for the peer to prove its address. The server answers each
+// connection request once, with fewer bytes than the request, and never repeats the answer.
+inline constexpr uint32_t kHandshakeTimeoutMs = 2000;
+
 class EnetServer {
 public:
     struct Options {
         std::string host = "127.0.0.1";
-        uint16_t port = 5055;  // 0: any free port (see port())
-        size_t maxPeers = 4096;
+        uint16_t port = 5055;    // 0: any free port (see port())
+        size_t maxPeers = 4000;  // 1 to kMaxEnetPeers
+        // Peers (half-open ones included) from one IP address at once.
+        size_t maxPeersPerAddress = 32;
+        // Connection requests one IP address may make: sustained rate and burst.
+        double handshakesPerSecond = 8, handshakeBurst = 32;
     };
     // Null, with the reason in error, when the address cannot be bound.
     static std::unique_ptr<EnetServer> Start(const Options& options, ServerConfig config,

@@ -1,5 +1,5 @@
-// Replays the decoder fuzz target's committed corpus, so every build checks what the fuzzer
-// found or was seeded with.
+// Replays a fuzz target's committed corpus (ARENA_FUZZ_CORPUS, under fuzz/corpus), so every
+// build checks what the fuzzer found or was seeded with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-TEST(NetProtocolFuzzCorpus, EveryInputDecodesOrIsRefusedCleanly) {
+TEST(FuzzCorpus, EveryInputRunsCleanly) {
     std::filesystem::path dir =
-        std::filesystem::path(ARENA_SOURCE_DIR) / "fuzz/corpus/net_protocol";
+        std::filesystem::path(ARENA_SOURCE_DIR) / "fuzz/corpus" / ARENA_FUZZ_CORPUS;
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

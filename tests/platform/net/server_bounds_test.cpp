@@ -86,10 +86,13 @@ TEST(ServerBounds, RoomAndPlayerStateChangesPastABoundAreRefusedWithTheReason) {
     std::vector<Case> cases = {
         {"128 room keys in two sets of 64", [] { return SetRoomProperties{Strings("k", 64, 1)}; },
          "more than 64 room properties"},
-        {"room values over the byte bound", [] { return SetRoomProperties{Strings("v", 12, 1000)}; },
-         "room properties over"},
+        {"room values over the byte bound",
+         [] { return SetRoomProperties{Strings("v", 12, 1000)}; }, "room properties over"},
         {"player values over the byte bound",
-         [] { return SetPlayerProperties{1, Strings("p", 2, 800)}; }, "properties over 1024"},
+         [] {
+             return SetPlayerProperties{1, Strings("p", 2, 800)};
+         },
+         "properties over 1024"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,8 +188,9 @@ TEST(ServerBounds, TheCreationCacheIsBoundedPerPlayerAndPerRoom) {
         NetArray data;
         for (size_t left = dataBytes; left > 0; left -= std::min<size_t>(left, 1000))
             data.push_back(NetValue(std::string(std::min<size_t>(left, 1000), 'd')));
-        rig.Say(peer,
-                Instantiate{actor * kViewIdsPerActor + n, "Thing", {}, {1, 0, 0, 0}, roomOwned, data});
+        rig.Say(
+            peer,
+            Instantiate{actor * kViewIdsPerActor + n, "Thing", {}, {1, 0, 0, 0}, roomOwned, data});
     };
     for (int n = 1; n <= 5; ++n)
         create(2, 2, n, 10, false);

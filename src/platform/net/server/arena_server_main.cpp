@@ -23,7 +23,9 @@ const char* kUsage =
     "  --port PORT          UDP port, 0 for any free one (default 5055)\n"
     "  --region NAME        region name told to clients (default local)\n"
     "  --app-id ID          application identifier clients must present (default arena)\n"
-    "  --max-peers N        most clients at once (default 4096)\n"
+    "  --max-peers N        most clients at once, 1 to 4095 (default 4000)\n"
+    "  --max-peers-per-address N\n"
+    "                       most connections from one IP address, 1 to 4095 (default 32)\n"
     "  --log-level LEVEL    debug, info, warning or error (default info)\n"
     "  --help               show this help\n";
 
@@ -78,9 +80,15 @@ int main(int argc, char** argv) {
                 return Usage("bad application identifier");
             config.appId = value;
         } else if (arg == "--max-peers") {
-            if (!ParseInt(value, 1, 4000, n))
-                return Usage("bad peer count \"" + value + "\" (1 to 4000)");
+            if (!ParseInt(value, 1, static_cast<long>(kMaxEnetPeers), n))
+                return Usage("bad peer count \"" + value + "\" (1 to " +
+                             std::to_string(kMaxEnetPeers) + ")");
             options.maxPeers = static_cast<size_t>(n);
+        } else if (arg == "--max-peers-per-address") {
+            if (!ParseInt(value, 1, static_cast<long>(kMaxEnetPeers), n))
+                return Usage("bad peer count \"" + value + "\" (1 to " +
+                             std::to_string(kMaxEnetPeers) + ")");
+            options.maxPeersPerAddress = static_cast<size_t>(n);
         } else if (arg == "--log-level") {
             if (value == "debug") {
                 config.logLevel = ServerLogLevel::Debug;

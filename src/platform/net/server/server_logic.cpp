@@ -68,7 +68,9 @@ struct Actor {
     Properties properties;
     size_t propertyBytes = 2;  // encoded size of properties (an empty table is its count)
     // What this player adds to a JoinedRoom (user id counted even when not published).
-    size_t EntryBytes() const { return 4 + 2 + nickname.size() + 2 + userId.size() + propertyBytes; }
+    size_t EntryBytes() const {
+        return 4 + 2 + nickname.size() + 2 + userId.size() + propertyBytes;
+    }
 };
 
 // The largest entry a joiner adds to JoinedRoom: longest nickname and user id, no properties.
@@ -239,9 +241,7 @@ struct ServerLogic::Impl {
         Send(p.id, OperationFailed{op, ErrorCode::LimitExceeded, message});
     }
     // Refused operations without an answer (rights): logged at the peer's log rate.
-    void Drop(Peer& p, const std::string& message) {
-        LogPeer(p, ServerLogLevel::Warning, message);
-    }
+    void Drop(Peer& p, const std::string& message) { LogPeer(p, ServerLogLevel::Warning, message); }
 
     // Drops the peer for a reason: tells it why, closes it, and removes it from its room so the
     // others carry on at once.
@@ -289,8 +289,7 @@ struct ServerLogic::Impl {
                     if (it != r->properties.end()) e.lobbyProperties[key] = it->second;
                 }
                 size_t entryBytes = 2 + e.name.size() + 3 + EncodedSize(e.lobbyProperties);
-                if (list.rooms.size() >= kMaxRoomListCount ||
-                    bytes + entryBytes > kMaxMessageBytes)
+                if (list.rooms.size() >= kMaxRoomListCount || bytes + entryBytes > kMaxMessageBytes)
                     return list;
                 bytes += entryBytes;
                 list.rooms.push_back(std::move(e));
@@ -474,8 +473,7 @@ struct ServerLogic::Impl {
         if (next.size() > kMaxPropertyCount)
             return "more than " + std::to_string(kMaxPropertyCount) + " room properties";
         if (bytes == 0 || bytes > config.maxRoomPropertyBytes)
-            return "room properties over " + std::to_string(config.maxRoomPropertyBytes) +
-                   " bytes";
+            return "room properties over " + std::to_string(config.maxRoomPropertyBytes) + " bytes";
         if (r.LobbyValueBytes(next) > config.maxLobbyValueBytes)
             return "lobby-visible values over " + std::to_string(config.maxLobbyValueBytes) +
                    " bytes";
@@ -522,7 +520,8 @@ struct ServerLogic::Impl {
             return ErrorCode::RoomClosed;
         }
         // The joiner's own entry, and then still space for the next one.
-        if (!r.StateFits(static_cast<ptrdiff_t>(4 + 2 + p.nickname.size() + 2 + p.userId.size() + 2))) {
+        if (!r.StateFits(
+                static_cast<ptrdiff_t>(4 + 2 + p.nickname.size() + 2 + p.userId.size() + 2))) {
             why = "room \"" + r.name + "\" is full (its state leaves no space for another player)";
             return ErrorCode::RoomFull;
         }
@@ -606,8 +605,9 @@ struct ServerLogic::Impl {
             why = "the change is too large to relay";
         }
         if (!why.empty())
-            return Refuse(p, Operation::Other,
-                          "properties of actor " + std::to_string(m.actor) + " not changed: " + why);
+            return Refuse(
+                p, Operation::Other,
+                "properties of actor " + std::to_string(m.actor) + " not changed: " + why);
         target->properties = std::move(next);
         target->propertyBytes = bytes;
         SendBytesToRoom(r, buffer);
@@ -690,11 +690,13 @@ struct ServerLogic::Impl {
         }
         // The cache is what every joiner is sent: bounded per owner and per room.
         CacheUsage& mine = r.cachedByOwner[owner];
-        size_t objectLimit = owner ? config.maxCachedObjectsPerActor : config.maxCachedObjectsPerRoom;
+        size_t objectLimit =
+            owner ? config.maxCachedObjectsPerActor : config.maxCachedObjectsPerRoom;
         size_t byteLimit = owner ? config.maxCachedBytesPerActor : config.maxCachedBytesPerRoom;
         std::string full;
         if (mine.objects + 1 > objectLimit || r.cached.objects + 1 > config.maxCachedObjectsPerRoom)
-            full = std::to_string(owner ? objectLimit : config.maxCachedObjectsPerRoom) + " objects";
+            full =
+                std::to_string(owner ? objectLimit : config.maxCachedObjectsPerRoom) + " objects";
         else if (mine.bytes + buffer.size() > byteLimit ||
                  r.cached.bytes + buffer.size() > config.maxCachedBytesPerRoom)
             full = std::to_string(owner ? byteLimit : config.maxCachedBytesPerRoom) + " bytes";

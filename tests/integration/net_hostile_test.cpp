@@ -1,0 +1,393 @@
+// arena-server as a real process against hostile peers on loopback, each attack from its own
+// 127.0.0.x address, while a normal client on 127.0.0.1 keeps playing: unfinished fragments,
+// handshake floods, unanswered handshakes, state too big to send, a creation cache flood, join
+// churn and a refusal-log flood. For each: the server's memory stays within its documented
+// bound, a normal client still connects, its remote calls keep coming back fast, and the
+// attacker is told why its change was refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostile_peer.h"
+#include "platform/net/enet_transport.h"
+#include "platform/net/room_client.h"
+#include "server_process.h"
+
+namespace arena::net {
+namespace {
+
+using hostile::EnetSession;
+using hostile::RawUdp;
+using Clock = std::chrono::steady_clock;
+
+double Seconds() {
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The well-behaved player: in a room, echoing a remote call to itself every 50 ms and timing
+// each round trip through the server.
+struct Player : RoomCallbacks, RoomObjectHandler {
+    RoomClient client;
+    std::vector<double> echoMs;
+    int joinedNotices = 0;
+    double nextEcho = 0;
+    std::vector<std::pair<int, double>> pending;  // echo number, sent at
+    int nextNumber = 0;
+
+    explicit Player(const std::string& nickname)
+        : client([&] {
+              ClientSettings s;
+              s.nickname = nickname;
+              s.userId = nickname;
+              s.log = [](int, const std::string&) {};
+              return s;
+          }()) {
+        client.AddCallbacks(this);
+        client.SetObjectHandler(this);
+    }
+    void OnRpc(const RpcEvent& e) override {
+        if (e.method != "Echo" || e.args.empty()) return;
+        const int32_t* n = e.args[0].Get<int32_t>();
+        for (auto it = pending.begin(); n && it != pending.end(); ++it) {
+            if (it->first != *n) continue;
+            echoMs.push_back((Seconds() - it->second) * 1000);
+            pending.erase(it);
+            break;
+        }
+    }
+    void OnPlayerEnteredRoom(const NetworkPlayer&) override { ++joinedNotices; }
+    void Step() {
+        double now = Seconds();
+        client.Service(now);
+        client.DispatchIncoming();
+        if (client.InRoom() && now >= nextEcho) {
+            nextEcho = now + 0.05;
+            pending.emplace_back(nextNumber, now);
+            client.SendRpc(999, "Echo", RpcTarget::All, 0, {NetValue(nextNumber++)});
+        }
+        client.Flush();
+    }
+    double WorstMs() const {
+        return echoMs.empty() ? 1e9 : *std::max_element(echoMs.begin(), echoMs.end());
+    }
+};
+
+// Echoes slower than this under attack count as a stalled server (loopback answers in well
+// under a millisecond; the slack is for sanitizer builds on a busy machine).
+constexpr double kSlowEchoMs = 400;
+// What a sanitizer build adds on top of a bound it holds (its own bookkeeping, redzones).
+constexpr size_t kSlackKiB = 8 * 1024;
+
+class HostilePeers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // ARENA_SERVER picks another build of the server to try.
+        const char* path = std::getenv("ARENA_SERVER");
+        // Freed memory held back by a sanitizer build would read as growth.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=1").c_str(),
+               1);
+        server_ = std::make_unique<Child>(std::vector<std::string>{
+            path ? path : ARENA_SERVER_PATH, "--port", "0", "--log-level", "info"});
+        ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 10));
+        for (auto& line : server_->Lines())
+            if (auto at = line.find("127.0.0.1:"); at != std::string::npos)
+                port_ = static_cast<uint16_t>(std::stoi(line.substr(at + 10)));
+        ASSERT_NE(port_, 0);
+        player_ = std::make_unique<Player>("steady");
+        player_->client.ConnectToMaster("127.0.0.1", port_);
+        ASSERT_TRUE(WaitFor([&] { return player_->client.IsConnectedAndReady(); }, 10, Step()));
+        player_->client.CreateRoom("home", {});
+        ASSERT_TRUE(WaitFor([&] { return player_->echoMs.size() >= 5; }, 10, Step()));
+        baseKiB_ = server_->StatusKiB("VmHWM");
+        player_->echoMs.clear();
+    }
+    // One step of the player; the server's output is read as it comes, so it never blocks on
+    // a full pipe.
+    void Tick() {
+        player_->Step();
+        server_->Lines();
+    }
+    std::function<void()> Step() {
+        return [this] { Tick(); };
+    }
+    // Keeps the player going for `echoes` more round trips.
+    void Play(size_t echoes, const std::function<void()>& also = {}) {
+        size_t until = player_->echoMs.size() + echoes;
+        ASSERT_TRUE(WaitFor([&] { return player_->echoMs.size() >= until; }, 20,
+                            [&] {
+                                Tick();
+                                if (also) also();
+                            }))
+            << "the player's remote calls stopped coming back";
+    }
+    // During the attack the player kept playing, and a newcomer still gets in.
+    void ExpectPlayersServed() {
+        Play(5);
+        std::printf("server peak grew by %zu KiB; slowest echo %.1f ms over %zu\n", GrowthKiB(),
+                    player_->WorstMs(), player_->echoMs.size());
+        EXPECT_LT(player_->WorstMs(), kSlowEchoMs);
+        Player newcomer("newcomer");
+        newcomer.client.ConnectToMaster("127.0.0.1", port_);
+        ASSERT_TRUE(WaitFor([&] { return newcomer.client.IsConnectedAndReady(); }, 5,
+                            [&] { newcomer.Step(); }))
+            << "a normal client could not connect";
+        newcomer.client.JoinRoom("home");
+        EXPECT_TRUE(WaitFor([&] { return newcomer.echoMs.size() >= 3; }, 5,
+                            [&] {
+                                newcomer.Step();
+                                Tick();
+                            }));
+    }
+    size_t GrowthKiB() const { return server_->StatusKiB("VmHWM") - baseKiB_; }
+
+    std::unique_ptr<Child> server_;
+    uint16_t port_ = 0;
+    std::unique_ptr<Player> player_;
+    size_t baseKiB_ = 0;
+};
+
+TEST_F(HostilePeers, UnfinishedFragmentsStayWithinTheWaitingDataBound) {
+    std::vector<std::unique_ptr<EnetSession>> attackers;
+    for (int i = 0; i < 24; ++i) {
+        attackers.push_back(std::make_unique<EnetSession>("127.0.0.2"));
+        ASSERT_TRUE(attackers.back()->Join(port_, "frag" + std::to_string(i))) << i;
+    }
+    size_t sent = 0;
+    for (int round = 0; round < 16; ++round) {
+        for (auto& a : attackers)
+            sent += a->SendUnfinishedFragments(500);
+        Tick();
+    }
+    EXPECT_GT(sent, 4'000'000u);
+    Play(20, [&] {
+        for (auto& a : attackers)
+            a->Pump();
+    });
+    // Each peer holds at most the waiting-data bound plus the one message that crossed it.
+    size_t bound = attackers.size() * (kMaxWaitingDataBytes + kMaxMessageBytes) / 1024;
+    EXPECT_LT(GrowthKiB(), bound + kSlackKiB) << "bound " << bound << " KiB";
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, AHandshakeFloodFromOneAddressLeavesSlotsForEveryoneElse) {
+    RawUdp flood("127.0.0.3");
+    size_t sent = 0;
+    for (uint32_t i = 0; i < 4200; ++i)
+        sent += flood.SendConnect(port_, 0x10000 + i);
+    EXPECT_GT(sent, 218'000u);
+    // Sessions that complete the handshake but never say Hello: only so many per address.
+    std::vector<std::unique_ptr<EnetSession>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<EnetSession>("127.0.0.4"));
+        silent.back()->Connect(port_);
+    }
+    auto connected = [&] {
+        return std::count_if(silent.begin(), silent.end(), [](auto& s) { return s->connected(); });
+    };
+    Play(20, [&] {
+        flood.Drain();
+        for (auto& s : silent)
+            s->Pump();
+    });
+    EXPECT_EQ(connected(), 32);
+    EXPECT_LE(flood.bytesReceived, sent);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, AnUnansweredHandshakeIsAnsweredOnceWithFewerBytes) {
+    RawUdp spoofed("127.0.0.5");
+    size_t sent = 0;
+    for (uint32_t i = 0; i < 10; ++i)
+        sent += spoofed.SendConnect(port_, 0x20000 + i);
+    // Past the handshake time-out, with room for one resend at ENet's usual pace.
+    Play(static_cast<size_t>(kHandshakeTimeoutMs / 50 + 20), [&] { spoofed.Drain(); });
+    EXPECT_EQ(spoofed.datagramsReceived, 10u);
+    EXPECT_LE(spoofed.bytesReceived, sent);
+    // A request repeated after the peer was dropped is answered again, once.
+    spoofed.SendConnect(port_, 0x20000);
+    Play(10, [&] { spoofed.Drain(); });
+    EXPECT_EQ(spoofed.datagramsReceived, 11u);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, StateTooBigToSendIsRefusedWithTheReasonAndTheListStillComes) {
+    EnetSession member("127.0.0.6");
+    ASSERT_TRUE(member.Join(port_, "keys"));
+    member.Send(JoinRoom{"home"});
+    auto keys = [](char prefix) {
+        Properties p;
+        for (int i = 0; i < 64; ++i)
+            p[std::string(1, prefix) + std::to_string(100 + i)] = NetValue(i);
+        return p;
+    };
+    member.Send(SetRoomProperties{keys('a')});
+    member.Send(SetRoomProperties{keys('b')});
+    ASSERT_TRUE(WaitFor([&] { return !member.LastFailure().empty(); }, 5,
+                        [&] {
+                            member.Pump();
+                            Tick();
+                        }));
+    EXPECT_NE(member.LastFailure().find("more than 64 room properties"), std::string::npos)
+        << member.LastFailure();
+
+    // Rooms with long names and full lobby values, more than one message could carry.
+    std::vector<std::unique_ptr<EnetSession>> hosts;
+    RoomOptions options;
+    options.lobbyKeys = {"R"};
+    options.initialProperties = {{"R", NetValue(std::string(500, 'r'))}};
+    for (int i = 0; i < 60; ++i) {
+        hosts.push_back(std::make_unique<EnetSession>(i < 30 ? "127.0.0.7" : "127.0.0.8"));
+        ASSERT_TRUE(hosts.back()->Join(port_, "host" + std::to_string(i))) << i;
+        hosts.back()->Send(CreateRoom{std::string(60, 'n') + std::to_string(i), options});
+    }
+    // And one whose lobby values alone would fill the list.
+    options.initialProperties = {{"R", NetValue(std::string(1000, 'r'))}};
+    EnetSession greedy("127.0.0.9");
+    ASSERT_TRUE(greedy.Join(port_, "greedy"));
+    greedy.Send(CreateRoom{"greedy", options});
+    ASSERT_TRUE(WaitFor([&] { return !greedy.LastFailure().empty(); }, 5,
+                        [&] {
+                            greedy.Pump();
+                            for (auto& h : hosts)
+                                h->Pump();
+                            Tick();
+                        }));
+    EXPECT_NE(greedy.LastFailure().find("lobby-visible values over"), std::string::npos);
+
+    // The newcomer gets the room with all it holds, and a lobby client gets a list.
+    Play(10);
+    Player joiner("joiner");
+    joiner.client.ConnectToMaster("127.0.0.1", port_);
+    ASSERT_TRUE(
+        WaitFor([&] { return joiner.client.IsConnectedAndReady(); }, 5, [&] { joiner.Step(); }));
+    size_t listed = 0;
+    joiner.client.JoinLobby();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            listed = joiner.client.RoomList().size();
+            return listed > 50;
+        },
+        5, [&] { joiner.Step(); }));
+    joiner.client.JoinRoom("home");
+    ASSERT_TRUE(WaitFor([&] { return joiner.client.InRoom(); }, 5, [&] { joiner.Step(); }));
+    EXPECT_EQ(joiner.client.CurrentRoom()->customProperties.size(), 64u);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
+    std::vector<std::unique_ptr<EnetSession>> members;
+    for (int i = 0; i < 10; ++i) {
+        members.push_back(std::make_unique<EnetSession>("127.0.0.10"));
+        ASSERT_TRUE(members.back()->Join(port_, "maker" + std::to_string(i)));
+        members.back()->Send(JoinRoom{"home"});
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::all_of(members.begin(), members.end(),
+                               [](auto& m) { return m->template Count<JoinedRoom>() == 1; });
+        },
+        10,
+        [&] {
+            for (auto& m : members)
+                m->Pump();
+            Tick();
+        }));
+    // Each member creates 10 objects of 30 KB: within its byte rate, far past the cache bounds.
+    NetArray data;
+    for (int i = 0; i < 30; ++i)
+        data.push_back(NetValue(std::string(1000, 'd')));
+    for (auto& m : members) {
+        int32_t actor = 0;
+        for (auto& message : m->messages())
+            if (auto* joined = std::get_if<JoinedRoom>(&message)) actor = joined->localActor;
+        for (int n = 1; n <= 10; ++n)
+            m->Send(
+                Instantiate{actor * kViewIdsPerActor + n, "Crate", {}, {1, 0, 0, 0}, false, data});
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::all_of(members.begin(), members.end(),
+                               [](auto& m) { return m->template Count<OperationFailed>() >= 6; });
+        },
+        20,
+        [&] {
+            for (auto& m : members)
+                m->Pump();
+            Tick();
+        }));
+    EXPECT_NE(members[0]->LastFailure().find("objects reach"), std::string::npos);
+    EnetSession joiner("127.0.0.11");
+    ASSERT_TRUE(joiner.Join(port_, "joiner"));
+    uint64_t before = joiner.bytesReceived();
+    joiner.Send(JoinRoom{"home"});
+    Play(20, [&] {
+        joiner.Pump();
+        for (auto& m : members)
+            m->Pump();
+    });
+    EXPECT_LT(joiner.bytesReceived() - before, 1024u * 1024 + 64 * 1024);
+    EXPECT_GT(joiner.Count<InstantiateEvent>(), 20u);
+    EXPECT_LT(GrowthKiB(), 2 * 1024 + kSlackKiB);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, JoinChurnIsThrottledAndTheRoomStaysOpen) {
+    EnetSession churn("127.0.0.12");
+    ASSERT_TRUE(churn.Join(port_, "churn"));
+    for (int i = 0; i < 40; ++i) {
+        size_t joined = churn.Count<JoinedRoom>(), failed = churn.Count<OperationFailed>();
+        churn.Send(JoinRoom{"home"});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return churn.Count<JoinedRoom>() > joined ||
+                       churn.Count<OperationFailed>() > failed;
+            },
+            5,
+            [&] {
+                churn.Pump();
+                Tick();
+            }));
+        if (churn.Count<JoinedRoom>() > joined) churn.Send(LeaveRoom{});
+    }
+    EXPECT_LE(churn.Count<JoinedRoom>(), 10u);
+    EXPECT_NE(churn.LastFailure().find("too many room joins"), std::string::npos);
+    Play(5);
+    EXPECT_LE(player_->joinedNotices, 10);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, RefusalLogsAreRateLimitedWithACountOfTheRest) {
+    EnetSession noisy("127.0.0.13");
+    ASSERT_TRUE(noisy.Join(port_, "noisy"));
+    noisy.Send(JoinRoom{"home"});
+    // Not the master: every level load is refused, within the message rate.
+    for (int i = 0; i < 3000; ++i)
+        noisy.Send(LoadLevel{"Elsewhere"});
+    noisy.Send(Ping{7});
+    ASSERT_TRUE(WaitFor([&] { return noisy.Count<Pong>() > 0; }, 10,
+                        [&] {
+                            noisy.Pump();
+                            Tick();
+                        }));
+    EXPECT_FALSE(noisy.closed());
+    size_t refusals = 0;
+    for (auto& line : server_->Lines())
+        refusals += line.find("level not loaded") != std::string::npos ? 1 : 0;
+    EXPECT_GE(refusals, 1u);
+    EXPECT_LE(refusals, 20u);
+    noisy.Disconnect();
+    ASSERT_TRUE(
+        WaitFor([&] { return server_->Printed("more lines about it not logged"); }, 10, Step()));
+    ExpectPlayersServed();
+}
+
+}  // namespace
+}  // namespace arena::net

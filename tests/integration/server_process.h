@@ -1,0 +1,90 @@
+// arena-server (or any program) as a child process of a test, its output read line by line.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wait_for.h"
+
+namespace arena::net {
+
+// A child process whose output (stdout and stderr) the test reads line by line.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out_ = fds[0];
+        fcntl(out_, F_SETFL, O_NONBLOCK);
+    }
+    ~Child() {
+        Kill(SIGTERM);
+        if (out_ >= 0) close(out_);
+    }
+    void Kill(int signal) {
+        if (pid_ <= 0) return;
+        kill(pid_, signal);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    // Lines printed so far.
+    const std::vector<std::string>& Lines() {
+        char buf[4096];
+        ssize_t n;
+        while (out_ >= 0 && (n = read(out_, buf, sizeof buf)) > 0) {
+            partial_.append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = partial_.find('\n')) != std::string::npos) {
+                lines_.push_back(partial_.substr(0, nl));
+                partial_.erase(0, nl + 1);
+            }
+        }
+        return lines_;
+    }
+    pid_t pid() const { return pid_; }
+    // A line of /proc/PID/status in KiB (VmRSS, VmHWM), 0 when unknown.
+    size_t StatusKiB(const std::string& field) const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1));
+        return 0;
+    }
+    bool Printed(const std::string& text) {
+        for (auto& l : Lines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace arena::net
