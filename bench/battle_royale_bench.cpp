@@ -1,7 +1,8 @@
 // Master-side cost of one frame of a battle royale on the in-process room service: a master
-// client and one other player in a room filled with bots (25, 50, 100 and 200 characters), from
-// the end of the waiting phase through the flight, the drop and a zone that shrinks twice (bots'
-// brains, attacks, physics, zone damage, the room's traffic). Only the master's frames are
+// client and one other player in a room filled with bots (25, 50, 100 and 200 characters), for
+// the minute after the waiting phase: the flight, the drop (bots drop close together and most
+// fall in the first fights), and a zone that shrinks (bots' brains, attacks, physics, zone
+// damage, the room's traffic). Only the master's frames are
 // timed; the other player's world is stepped too, so that the master really sends to someone.
 #include <benchmark/benchmark.h>
 
@@ -25,8 +26,18 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// The room service's per-peer limits stop floods; a master that speaks for 200 fighting
+// characters sends more than the default 2000 messages a second, so the limit is raised here.
+net::ServerConfig BenchServer() {
+    net::ServerConfig config;
+    config.messagesPerSecond = 100000;
+    config.messageBurst = 200000;
+    config.bytesPerSecond = config.byteBurst = 64 * 1024 * 1024;
+    return config;
+}
+
 struct HubMatch {
-    net::LocalHub hub;
+    net::LocalHub hub{BenchServer()};
     std::unique_ptr<World> host;
     std::unique_ptr<World> guest;
 
@@ -100,27 +111,39 @@ struct HubMatch {
                 },
                 1200))
             return false;
-        // Short phases so that the measured minute sees the flight, the drop and two shrinks.
+        // Shorter phases, so that the measured minute sees the flight, the drop, the fights
+        // and two shrinks (the first circle at 15 s, shrinking from 25 s to 45 s and from 55 s).
         In(*host, [] {
             BRGameplayManager* br = BRGameplayManager::Singleton();
-            br->waitForFirstCircleDuration = 10;
+            br->waitForFirstCircleDuration = 15;
             for (BRPattern& p : br->patterns) {
                 for (BRCircle& c : p.circles) {
-                    c.shrinkDelay = 5;
-                    c.shrinkDuration = 10;
+                    c.shrinkDelay = 10;
+                    c.shrinkDuration = 20;
                 }
             }
             br->set_currentCountdown(0);
             return true;
         });
-        return StepUntil(
-            [&] {
-                return In(*host, [&] {
-                    return GameNetworkManager::Singleton()->Characters.size() ==
-                           static_cast<size_t>(characters);
-                });
-            },
-            120);
+        if (!StepUntil(
+                [&] {
+                    return In(*host, [&] {
+                        return GameNetworkManager::Singleton()->Characters.size() ==
+                               static_cast<size_t>(characters);
+                    });
+                },
+                120))
+            return false;
+        return true;
+    }
+
+    int Alive() {
+        int alive = 0;
+        In(*host, [&] {
+            alive = GameNetworkManager::Singleton()->CountAliveCharacters();
+            return true;
+        });
+        return alive;
     }
 };
 
@@ -132,6 +155,7 @@ void BM_BattleRoyaleMasterFrame(benchmark::State& state) {
         state.SkipWithError("the battle royale did not start");
         return;
     }
+    int aliveAfter30s = 0;
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
@@ -141,20 +165,17 @@ void BM_BattleRoyaleMasterFrame(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         match.guest->Step(kFrame);
         ms.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+        if (ms.size() == 60 * 30) aliveAfter30s = match.Alive();
     }
     if (ms.empty()) return;
     const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
     const size_t p99 = std::min(ms.size() - 1, ms.size() * 99 / 100);
     std::nth_element(ms.begin(), ms.begin() + static_cast<long>(p99), ms.end());
-    int alive = 0;
-    HubMatch::In(*match.host, [&] {
-        alive = GameNetworkManager::Singleton()->CountAliveCharacters();
-        return true;
-    });
     state.counters["mean_ms"] = mean;
     state.counters["p99_ms"] = ms[p99];
     state.counters["characters"] = characters;
-    state.counters["alive_at_end"] = alive;
+    state.counters["alive_after_30s"] = aliveAfter30s;
+    state.counters["alive_at_end"] = match.Alive();
     state.counters["mean_us_per_character"] = mean * 1000 / characters;
 }
 // A minute of play at 60 frames a second for each size.

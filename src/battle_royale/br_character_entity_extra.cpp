@@ -9,6 +9,7 @@
 #include "network/room_access.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "rules/base_network_game_rule.h"
 #include "world/bot_entity.h"
 #include "world/match_stats.h"
 
@@ -129,7 +130,10 @@ void BRCharacterEntityExtra::Update() {
     const bool master = IsMasterClient();
     const BRState state = manager->currentState();
 
-    if (master && state != BRState::WaitingForPlayers &&
+    BaseNetworkGameManager* network = BaseNetworkGameManager::Singleton();
+    // Once the match is over the zone hurts nobody: the winner stays the winner.
+    const bool ended = network && network->gameRule && network->gameRule->IsMatchEnded();
+    if (master && !ended && state != BRState::WaitingForPlayers &&
         Time::unscaledTime() - lastCircleCheckTime >= 1) {
         ApplyZone();
         lastCircleCheckTime = Time::unscaledTime();
