@@ -27,7 +27,9 @@ void AddPlatformOptions(CommandLine& cl, PlatformOptions& o) {
               "seed of the random generator, for a reproducible run (default: a random seed)",
               &o.seedText);
     cl.Option("log-level", "LEVEL",
-              "info, warning or error: the least level printed (default: info)", &o.logLevel);
+              "debug, info, warning or error: the least level printed (default: info, what a "
+              "player needs; debug adds the detail for developers)",
+              &o.logLevel);
     cl.Option(
         "ads-result", "RESULT",
         "finished, skipped or failed: what a headless advertisement reports (default: finished)",
@@ -76,7 +78,8 @@ std::optional<int> CheckPlatformOptions(const CommandLine& cl, PlatformOptions& 
             return 2;
         }
     }
-    if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error") {
+    if (o.logLevel != "debug" && o.logLevel != "info" && o.logLevel != "warning" &&
+        o.logLevel != "error") {
         std::fprintf(stderr, "bad value '%s' for option '--log-level'\n%s", o.logLevel.c_str(),
                      cl.Usage().c_str());
         return 2;
@@ -107,6 +110,7 @@ std::shared_ptr<PreferenceStore> OpenStore(const PlatformOptions& o, StoreUse us
 }
 
 std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& name, StoreUse use) {
+    if (o.logLevel == "debug") Debug::SetConsoleLevel(LogLevel::Debug);
     if (o.logLevel == "warning") Debug::SetConsoleLevel(LogLevel::Warning);
     if (o.logLevel == "error") Debug::SetConsoleLevel(LogLevel::Error);
     ParticipantOptions participant;

@@ -25,11 +25,34 @@ int RunMatchCommand(const CommandLine& cl, const app::PlatformOptions& platform,
     }
     // The table goes to stdout alone; the match's own log lines would only be noise there.
     if (platform.logLevel == "info") Debug::SetConsoleLevel(LogLevel::Warning);
+    if (platform.logLevel == "debug") Debug::SetConsoleLevel(LogLevel::Debug);
     app::SimulationResult result = app::RunMatch(match);
     if (result.unknownRule) return 2;
     if (!result.started) return 1;
     std::cout << app::ToJson(result).dump(2) << "\n";
     return result.finished ? 0 : 1;
+}
+
+// Every problem is printed once, in the report on stdout: the log stays quiet meanwhile.
+int CheckContentCommand(const app::PlatformOptions& platform) {
+    const LogLevel console = Debug::ConsoleLevel();
+    Debug::SetConsoleLevel(LogLevel::Off);
+    app::ContentReport report;
+    {
+        LogCapture log;
+        // The content check touches no store.
+        auto world = app::MakeWorld(platform, "arena-sim", app::StoreUse::None);
+        if (world) {
+            report = app::CheckContent(*world);
+        } else {
+            for (const auto& e : log.Entries()) {
+                if (e.level == LogLevel::Error) report.errors.push_back(e.message);
+            }
+        }
+    }
+    Debug::SetConsoleLevel(console);
+    std::cout << app::FormatContentReport(report);
+    return report.errors.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -60,22 +83,11 @@ int main(int argc, char** argv) {
     match.autopilot = !noAutopilot;
     if (command.empty() || command == "match") return RunMatchCommand(cl, platform, match);
 
-    // The content check touches no store; the catalogue reads the store and writes nothing.
-    auto world =
-        app::MakeWorld(platform, "arena-sim",
-                       command == "catalogue" ? app::StoreUse::ReadOnly : app::StoreUse::None);
-    if (!world) return 1;
-    if (command == "check-content") {
-        auto problems = app::CheckContent(*world);
-        for (auto& p : problems)
-            std::cout << p << "\n";
-        std::cout << (problems.empty()
-                          ? "content: ok\n"
-                          : "content: " + std::to_string(problems.size()) + " problems\n");
-        return problems.empty() ? 0 : 1;
-    }
+    if (command == "check-content") return CheckContentCommand(platform);
     if (command == "catalogue") {
-        if (!world->LoadSceneNow("menu")) return 1;
+        // A listing: it reads the store and writes nothing.
+        auto world = app::MakeWorld(platform, "arena-sim", app::StoreUse::ReadOnly);
+        if (!world || !world->LoadSceneNow("menu")) return 1;
         World::Scope scope(*world);
         PrintCatalogueJson(*world, std::cout);
         std::cout << "\n";

@@ -90,8 +90,8 @@ bool StartOfflineMatch(World& world, const QuickPlay& play) {
             if (play.bots > places) {
                 Debug::LogWarning("--bots " + std::to_string(play.bots) +
                                   " is more than the room's " +
-                                  std::to_string(manager->maxConnections) + " places allow: " +
-                                  std::to_string(places) + " bots play");
+                                  std::to_string(manager->maxConnections) +
+                                  " places allow: " + std::to_string(places) + " bots play");
             }
             rule->botCount = std::min(play.bots, places);
         }

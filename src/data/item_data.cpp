@@ -1,5 +1,7 @@
 #include "data/item_data.h"
 
+#include <climits>
+
 namespace arena {
 
 bool ItemData::IsUnlock() const {
@@ -24,7 +26,8 @@ void ReadFields(FieldReader& r, HeadData& item) {
 
 void ReadFields(FieldReader& r, CustomEquipmentData& item) {
     ReadFields(r, static_cast<ItemData&>(item));
-    r("containerIndex", item.containerIndex)("modelObject", item.modelObject);
+    r.Range("containerIndex", item.containerIndex, 0, INT_MAX);
+    r("modelObject", item.modelObject);
 }
 
 }  // namespace arena

@@ -1,5 +1,7 @@
 #include "data/product_data.h"
 
+#include <climits>
+
 #include "data/formats.h"
 #include "data/monetization_state.h"
 #include "data/monetization_utils.h"
@@ -171,11 +173,12 @@ void InGameProductData::RemovePurchasedItem() {
 // ---- content -----------------------------------------------------------------------------------
 
 void ReadFields(FieldReader& r, InGameCurrencySetting& s) {
-    r("id", s.id)("startAmount", s.startAmount)("name", s.name)("symbol", s.symbol);
+    r("id", s.id).Range("startAmount", s.startAmount, 0, INT_MAX);
+    r("name", s.name)("symbol", s.symbol);
 }
 
 void ReadFields(FieldReader& r, InGameCurrency& c) {
-    r("id", c.id)("amount", c.amount);
+    r("id", c.id).Range("amount", c.amount, 0, INT_MAX);
 }
 
 void ReadFields(FieldReader& r, BaseProductData& p) {

@@ -1,5 +1,7 @@
 #include "data/weapon_data.h"
 
+#include <climits>
+
 #include "platform/engine/random.h"
 
 namespace arena {
@@ -16,20 +18,30 @@ AttackAnimation WeaponData::GetRandomAttackAnimation() const {
 }
 
 void ReadFields(FieldReader& r, AttackAnimation& a) {
-    r("actionId", a.actionId)("animationDuration", a.animationDuration);
-    r("launchDuration", a.launchDuration)("speed", a.speed);
+    r("actionId", a.actionId);
+    r.Range("animationDuration", a.animationDuration, 0.0f, 60.0f);
+    r.Range("launchDuration", a.launchDuration, 0.0f, 60.0f);
+    r.Range("speed", a.speed, 0.001f, 1000.0f);
     r("isAnimationForLeftHandWeapon", a.isAnimationForLeftHandWeapon);
 }
 
 void ReadFields(FieldReader& r, WeaponData& w) {
     ReadFields(r, static_cast<ItemData&>(w));
-    r("equipPosition", w.equipPosition)("rightHandObject", w.rightHandObject);
+    // A character has at most ten weapon slots.
+    r.Range("equipPosition", w.equipPosition, 0, 9);
+    r("rightHandObject", w.rightHandObject);
     r("leftHandObject", w.leftHandObject)("shieldObject", w.shieldObject);
     r("attackAnimations", w.attackAnimations)("damagePrefab", w.damagePrefab);
-    r("damage", w.damage)("reloadOneAmmoAtATime", w.reloadOneAmmoAtATime);
-    r("reloadDuration", w.reloadDuration)("unlimitAmmo", w.unlimitAmmo);
-    r("maxAmmo", w.maxAmmo)("maxReserveAmmo", w.maxReserveAmmo)("spread", w.spread);
-    r("staggerX", w.staggerX)("staggerY", w.staggerY)("attackFx", w.attackFx);
+    r.Range("damage", w.damage, 0, 1000000);
+    r("reloadOneAmmoAtATime", w.reloadOneAmmoAtATime);
+    r.Range("reloadDuration", w.reloadDuration, 0.0f, 3600.0f);
+    r("unlimitAmmo", w.unlimitAmmo);
+    r.Range("maxAmmo", w.maxAmmo, 0, INT_MAX);
+    r.Range("maxReserveAmmo", w.maxReserveAmmo, 0, INT_MAX);
+    r.Range("spread", w.spread, 1, 100);  // projectiles per attack
+    r.Range("staggerX", w.staggerX, 0.0f, 180.0f);
+    r.Range("staggerY", w.staggerY, 0.0f, 180.0f);
+    r("attackFx", w.attackFx);
     r("clipOutFx", w.clipOutFx)("clipInFx", w.clipInFx)("emptyFx", w.emptyFx);
     r("weaponAnimId", w.weaponAnimId);
     // Attacks pick one of these at random, so a weapon without one cannot attack.

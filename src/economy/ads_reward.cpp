@@ -1,5 +1,7 @@
 #include "economy/ads_reward.h"
 
+#include <climits>
+
 #include "economy/weighted_randomizer.h"
 
 namespace arena {
@@ -13,7 +15,8 @@ AdsReward MatchReward::RandomReward() const {
 }
 
 void ReadFields(FieldReader& r, AdsReward& reward) {
-    r("currencies", reward.currencies)("items", reward.items)("randomWeight", reward.randomWeight);
+    r("currencies", reward.currencies)("items", reward.items);
+    r.Range("randomWeight", reward.randomWeight, 0, INT_MAX);
 }
 
 void ReadFields(FieldReader& r, MatchReward& reward) {

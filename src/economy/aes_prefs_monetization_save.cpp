@@ -37,14 +37,15 @@ int AesPrefsMonetizationSave::GetCurrency(const std::string& name) {
     try {
         plain = EncryptionUtility::AESDecrypt(cipher, salt, iv);
     } catch (const std::exception& e) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key + " cannot be read (" + e.what() +
-                          "); using the start amount");
+        WarnOnce(key, cipher + "\n" + iv,
+                 "[AesPrefsMonetizationSave] " + key + " cannot be read (" + e.what() +
+                     "); using the start amount");
         return currency->startAmount;
     }
     std::optional<int> balance = ParseBalance(plain);
     if (!balance) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key +
-                          " does not hold a number; reading 0");
+        WarnOnce(key, cipher + "\n" + iv,
+                 "[AesPrefsMonetizationSave] " + key + " does not hold a number; reading 0");
         return 0;
     }
     return *balance;
@@ -63,24 +64,26 @@ BaseMonetizationSave::PurchasedItems AesPrefsMonetizationSave::GetPurchasedItems
         try {
             json = EncryptionUtility::AESDecrypt(cipher, salt, iv);
         } catch (const std::exception& e) {
-            Debug::LogWarning(std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
-                              " cannot be read (" + e.what() + "); no items are owned");
+            WarnOnce(KeyPurchasedItems, cipher + "\n" + iv,
+                     std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
+                         " cannot be read (" + e.what() + "); no items are owned");
             return PurchasedItems{};
         }
     }
     // Tampered cipher text decrypts to noise: say so instead of printing it.
     if (!nlohmann::json::accept(json)) {
-        Debug::LogWarning(std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
-                          " does not hold a list; no items are owned");
+        WarnOnce(KeyPurchasedItems, cipher + "\n" + iv,
+                 std::string("[AesPrefsMonetizationSave] ") + KeyPurchasedItems +
+                     " does not hold a list; no items are owned");
         return PurchasedItems{};
     }
-    Debug::Log("[AesPrefsMonetizationSave] purchased items " + json);
+    Debug::LogDebug("[AesPrefsMonetizationSave] purchased items " + json);
     return PurchasedItems::FromJson(json);
 }
 
 void AesPrefsMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
     std::string json = purchasedItems.ToJson();
-    Debug::Log("[AesPrefsMonetizationSave] saving purchased items " + json);
+    Debug::LogDebug("[AesPrefsMonetizationSave] saving purchased items " + json);
     Store(KeyPurchasedItems, KeyPurchasedItemsIV, json);
 }
 
@@ -91,13 +94,22 @@ bool AesPrefsMonetizationSave::Store(const std::string& key, const std::string& 
     try {
         cipher = EncryptionUtility::AESEncrypt(plainText, salt, iv);
     } catch (const std::exception& e) {
-        Debug::LogWarning("[AesPrefsMonetizationSave] " + key + " is not saved (" + e.what() + ")");
+        WarnOnce(key, "(not saved) " + plainText,
+                 "[AesPrefsMonetizationSave] " + key + " is not saved (" + e.what() + ")");
         return false;
     }
     PlayerPrefs::SetString(key, cipher);
     PlayerPrefs::SetString(ivKey, iv);
     PlayerPrefs::Save();
     return true;
+}
+
+void AesPrefsMonetizationSave::WarnOnce(const std::string& key, const std::string& storedValue,
+                                        const std::string& message) {
+    auto [it, isNew] = warned_.try_emplace(key, storedValue);
+    if (!isNew && it->second == storedValue) return;
+    it->second = storedValue;
+    Debug::LogWarning(message);
 }
 
 }  // namespace arena

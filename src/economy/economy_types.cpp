@@ -36,7 +36,15 @@ void ReadMonetizationManager(FieldReader& r, MonetizationManager& m) {
 void ReadAesSave(FieldReader& r, AesPrefsMonetizationSave& save) {
     TextSetting* salt = nullptr;
     r("saltSetting", salt);
-    if (salt) save.salt = salt->value;
+    if (!salt) return;
+    // The key's bytes are the AES key: any other length makes every balance unreadable. The
+    // message names the length only, never the key.
+    const size_t length = salt->value.size();
+    if (length != 16 && length != 24 && length != 32) {
+        r.Fail("saltSetting", "the key \"" + salt->name() + "\" is " + std::to_string(length) +
+                                  " bytes long; it must be 16, 24 or 32 bytes");
+    }
+    save.salt = salt->value;
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ void PrefsMonetizationSave::SetCurrency(const std::string& name, int amount) {
 
 BaseMonetizationSave::PurchasedItems PrefsMonetizationSave::GetPurchasedItems() {
     std::string json = PlayerPrefs::GetString(KeyPurchasedItems, "{}");
-    Debug::Log("[PrefsMonetizationSave] purchased items " + json);
+    Debug::LogDebug("[PrefsMonetizationSave] purchased items " + json);
     return PurchasedItems::FromJson(json);
 }
 
 void PrefsMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
     std::string json = purchasedItems.ToJson();
-    Debug::Log("[PrefsMonetizationSave] saving purchased items " + json);
+    Debug::LogDebug("[PrefsMonetizationSave] saving purchased items " + json);
     PlayerPrefs::SetString(KeyPurchasedItems, json);
     PlayerPrefs::Save();
 }

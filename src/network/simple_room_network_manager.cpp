@@ -492,7 +492,7 @@ void SimpleRoomNetworkManager::OnJoinRandomFailed(int16_t code, const std::strin
 
 void SimpleRoomNetworkManager::OnLeftRoom() {
     if (isQuitting) return;
-    Debug::Log("OnLeftRoom");
+    Debug::LogDebug("OnLeftRoom");
     if (world().activeSceneName() != offlineScene.sceneName)
         world().LoadScene(offlineScene.sceneName);
     events().onLeftRoom.Invoke();
@@ -501,7 +501,9 @@ void SimpleRoomNetworkManager::OnLeftRoom() {
 
 void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
     if (isQuitting) return;
-    Debug::Log(std::string("OnDisconnected ") + net::DisconnectCauseName(cause));
+    // A disconnect the player asked for (leaving, the end of an offline match) is no news.
+    Debug::Write(net::IsError(cause) ? LogLevel::Info : LogLevel::Debug,
+                 std::string("OnDisconnected ") + net::DisconnectCauseName(cause));
     if (net::IsError(cause)) {
         events().onConnectionError.Invoke(cause);
     } else {

@@ -1,6 +1,7 @@
 #include "rules/base_network_game_rule.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "character/base_network_game_character.h"
 #include "network/base_network_game_manager.h"
@@ -217,11 +218,17 @@ void BaseNetworkGameRule::AdjustBots() {
 }
 
 void ReadFields(FieldReader& r, BaseNetworkGameRule& rule) {
-    r("title", rule.title)("description", rule.description)(
-        "defaultBotCount", rule.defaultBotCount)("botCount", rule.botCount)(
-        "defaultMatchTime", rule.defaultMatchTime)("matchTime", rule.matchTime)(
-        "defaultMatchKill", rule.defaultMatchKill)("matchKill", rule.matchKill)(
-        "defaultMatchScore", rule.defaultMatchScore)("matchScore", rule.matchScore);
+    r("title", rule.title)("description", rule.description);
+    // A room holds at most 255 players, one of them the player.
+    r.Range("defaultBotCount", rule.defaultBotCount, 0, 254)
+        .Range("botCount", rule.botCount, 0, 254);
+    // 0 means no limit; a day, a million kills and any score are the most that make sense.
+    r.Range("defaultMatchTime", rule.defaultMatchTime, 0, 86400);
+    r.Range("matchTime", rule.matchTime, 0, 86400);
+    r.Range("defaultMatchKill", rule.defaultMatchKill, 0, 1000000);
+    r.Range("matchKill", rule.matchKill, 0, 1000000);
+    r.Range("defaultMatchScore", rule.defaultMatchScore, 0, INT_MAX);
+    r.Range("matchScore", rule.matchScore, 0, INT_MAX);
 }
 
 }  // namespace arena

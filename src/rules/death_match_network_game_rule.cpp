@@ -56,7 +56,10 @@ void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
 
 void ReadFields(FieldReader& r, DeathMatchNetworkGameRule& rule) {
     ReadFields(r, static_cast<IONetworkGameRule&>(rule));
-    r("endMatchCountDown", rule.endMatchCountDown);
+    r.Range("endMatchCountDown", rule.endMatchCountDown, 0, 3600);
+    // Without a time, kill or score limit nothing ever ends a death match.
+    if (rule.matchTime <= 0 && rule.matchKill <= 0 && rule.matchScore <= 0)
+        r.Fail("matchTime", "the match never ends: give matchTime, matchKill or matchScore");
     ReadMatchRewards(r, rule.rewards);
 }
 

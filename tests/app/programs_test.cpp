@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "app/match_setup.h"
 #include "data/game_instance.h"
 #include "data/player_save.h"
@@ -146,6 +148,156 @@ TEST(Programs, MoreBotsThanTheRoomHoldsAreCappedAndSaidSo) {
         << Describe(run);
     // The table: a header and the player with nine bots.
     EXPECT_EQ(CountOf(run.out, "\n"), 11u) << run.out;
+}
+
+// ---- the log ---------------------------------------------------------------------------------
+
+TEST(Programs, TheDefaultLogSaysWhatAPlayerNeedsAndAnUnreadableValueOnce) {
+    TempDir data;
+    {
+        auto store = OpenSqlitePreferenceStore(PreferenceFileIn(data.path()));
+        ASSERT_NE(store, nullptr);
+        store->SetString("AesSaveCurrency_gold", "%%%not-base64%%%");
+        store->SetString("AesSaveCurrencyIV_gold", "0123456789abcdef");
+        ASSERT_TRUE(store->Save());
+    }
+    const std::vector<std::string> match = {
+        "--headless", "--offline", "--bots",     "2",
+        "--time",     "10",        "--data-dir", data.path().string()};
+    ProgramRun run = RunArena(match);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(CountOf(run.err, "AesSaveCurrency_gold"), 1u) << Describe(run);
+    for (const char* detail : {"purchased items", "OnDisconnected", "OnLeftRoom"})
+        EXPECT_EQ(run.err.find(detail), std::string::npos) << detail << "\n" << Describe(run);
+
+    std::vector<std::string> verbose = match;
+    verbose.insert(verbose.end(), {"--log-level", "debug"});
+    run = RunArena(verbose);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_NE(run.err.find("debug: [AesPrefsMonetizationSave] purchased items"), std::string::npos)
+        << Describe(run);
+}
+
+// ---- content checks --------------------------------------------------------------------------
+
+// A copy of the shipped content to break.
+class ContentCopy {
+public:
+    ContentCopy() {
+        std::filesystem::copy(ARENA_CONTENT_DIR, root(), std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::path root() const { return dir_.path() / "content"; }
+    std::filesystem::path file(const std::string& relative) const { return root() / relative; }
+    // Sets the value at a JSON pointer of one file.
+    void Set(const std::string& relative, const std::string& pointer, const nlohmann::json& v) {
+        nlohmann::json j = nlohmann::json::parse(testing_support::ReadText(file(relative)));
+        j[nlohmann::json::json_pointer(pointer)] = v;
+        std::ofstream(file(relative)) << j.dump(2);
+    }
+    void Replace(const std::string& relative, const std::string& from, const std::string& to) {
+        std::string text = testing_support::ReadText(file(relative));
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(file(relative)) << text;
+    }
+
+private:
+    TempDir dir_;
+};
+
+TEST(Programs, CheckContentNamesEachProblemOnceWithFilePathAndRange) {
+    const std::string pistol = "items/weapons/pistol.json";
+    const std::string rule = "rules/death_match.json";
+    struct Case {
+        const char* name;
+        std::function<void(ContentCopy&)> change;
+        std::string says;  // the one line about the problem, after "error: " or "warning: "
+        int exitCode;
+        std::string gameSays = "";  // when the game words it otherwise
+    };
+    const std::vector<Case> cases = {
+        {"number beyond any type",
+         [&](ContentCopy& c) {
+             c.Replace(pistol, "\"reloadDuration\": 1.2", "\"reloadDuration\": 1e999");
+         },
+         "pistol.json: /reloadDuration: invalid JSON", 1},
+        {"integer that wraps", [&](ContentCopy& c) { c.Set(pistol, "/maxAmmo", 1099511627776LL); },
+         "pistol.json: /maxAmmo: out of range: must be within [-2147483648, 2147483647], found "
+         "1099511627776",
+         1},
+        {"float that becomes infinite",
+         [&](ContentCopy& c) { c.Set(pistol, "/reloadDuration", 1e300); },
+         "pistol.json: /reloadDuration: out of range", 1},
+        {"negative ammunition", [&](ContentCopy& c) { c.Set(pistol, "/maxReserveAmmo", -5); },
+         "pistol.json: /maxReserveAmmo: out of range: must be within [0, 2147483647], found -5", 1},
+        {"negative reload time", [&](ContentCopy& c) { c.Set(pistol, "/reloadDuration", -1); },
+         "pistol.json: /reloadDuration: out of range: must be within [0, 3600], found -1", 1},
+        {"negative damage", [&](ContentCopy& c) { c.Set(pistol, "/damage", -10); },
+         "pistol.json: /damage: out of range: must be within [0, 1000000], found -10", 1},
+        {"weapon slot past the tenth", [&](ContentCopy& c) { c.Set(pistol, "/equipPosition", 99); },
+         "pistol.json: /equipPosition: out of range: must be within [0, 9], found 99", 1},
+        {"negative bots", [&](ContentCopy& c) { c.Set(rule, "/botCount", -3); },
+         "death_match.json: /botCount: out of range: must be within [0, 254], found -3", 1},
+        {"more bots than a room holds", [&](ContentCopy& c) { c.Set(rule, "/botCount", 100000); },
+         "death_match.json: /botCount: out of range: must be within [0, 254], found 100000", 1},
+        {"a match nothing ends",
+         [&](ContentCopy& c) {
+             c.Set(rule, "/matchTime", 0);
+             c.Set(rule, "/matchKill", 0);
+         },
+         "death_match.json: /matchTime: the match never ends", 1},
+        {"no menu scene",
+         [](ContentCopy& c) { std::filesystem::remove(c.file("scenes/menu.json")); },
+         "no scene \"menu\" (scenes/menu.json): the game starts there", 1,
+         "No scene named \"menu\""},
+        {"empty content folder",
+         [](ContentCopy& c) {
+             std::filesystem::remove_all(c.root());
+             std::filesystem::create_directory(c.root());
+         },
+         "no scene \"menu\" (scenes/menu.json): the game starts there", 1,
+         "No scene named \"menu\""},
+        {"encryption key of the wrong length",
+         [](ContentCopy& c) { c.Set("settings/aes_save_salt.json", "/value", "short-key"); },
+         "menu.json: /objects/1/components/1/saltSetting: the key \"aes_save_salt\" is 9 bytes "
+         "long; it must be 16, 24 or 32 bytes",
+         1},
+        {"bot weapon past the catalogue",
+         [](ContentCopy& c) {
+             c.Set("scenes/menu.json", "/objects/0/components/0/bots/0/weaponDataIndexes/1", 12);
+         },
+         "menu.json: /objects/0/components/0/bots/0/weaponDataIndexes/1: 12 is outside the "
+         "catalogue's 8 weapons",
+         0},
+        {"weapon no catalogue lists",
+         [](ContentCopy& c) {
+             std::filesystem::copy_file(c.file("items/weapons/pistol.json"),
+                                        c.file("items/weapons/blaster.json"));
+         },
+         "blaster.json: no catalogue lists WeaponData \"blaster\"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentCopy content;
+        c.change(content);
+        ProgramRun run = RunArenaSim({"check-content", "--content-dir", content.root().string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << Describe(run);
+        EXPECT_EQ(CountOf(run.out + run.err, c.says), 1u) << Describe(run);
+        EXPECT_NE(run.out.find("content: 1 problem ("), std::string::npos) << Describe(run);
+        EXPECT_EQ(run.out.find("short-key"), std::string::npos);  // a key is never printed
+        if (c.exitCode != 0) {
+            // The game refuses the same content with the same reason, and never aborts.
+            TempDir data;
+            ProgramRun game =
+                RunArena({"--headless", "--frames", "2", "--content-dir", content.root().string(),
+                          "--data-dir", data.path().string()});
+            EXPECT_EQ(game.exitCode, 1) << Describe(game);
+            EXPECT_NE(game.err.find(c.gameSays.empty() ? c.says : c.gameSays), std::string::npos)
+                << Describe(game);
+        }
+    }
+    ProgramRun shipped = RunArenaSim({"check-content"});
+    EXPECT_EQ(shipped.exitCode, 0) << Describe(shipped);
+    EXPECT_EQ(shipped.out, "content: ok\n");
 }
 
 // ---- the data folder -------------------------------------------------------------------------

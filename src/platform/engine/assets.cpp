@@ -139,6 +139,57 @@ std::vector<std::string> AssetDatabase::SceneNames() const {
     return SortedKeys(scenes_);
 }
 
+namespace {
+
+// Follows a parse so that an error names the JSON path it stopped at.
+class JsonPathTracker {
+public:
+    Json::parser_callback_t Callback() {
+        return [this](int, Json::parse_event_t event, Json& parsed) {
+            switch (event) {
+                case Json::parse_event_t::object_start:
+                    frames_.push_back({false, "", 0});
+                    break;
+                case Json::parse_event_t::array_start:
+                    frames_.push_back({true, "", 0});
+                    break;
+                case Json::parse_event_t::key:
+                    if (!frames_.empty() && parsed.is_string())
+                        frames_.back().key = parsed.get<std::string>();
+                    break;
+                case Json::parse_event_t::object_end:
+                case Json::parse_event_t::array_end:
+                    if (!frames_.empty()) frames_.pop_back();
+                    NextElement();
+                    break;
+                case Json::parse_event_t::value:
+                    NextElement();
+                    break;
+            }
+            return true;
+        };
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Frame& f : frames_)
+            path += "/" + (f.isArray ? std::to_string(f.index) : f.key);
+        return path;
+    }
+
+private:
+    struct Frame {
+        bool isArray;
+        std::string key;
+        size_t index;
+    };
+    void NextElement() {
+        if (!frames_.empty() && frames_.back().isArray) ++frames_.back().index;
+    }
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
 const Json& AssetDatabase::CachedJson(const fs::path& path) {
     auto key = path.string();
     auto it = jsonCache_.find(key);
@@ -148,10 +199,11 @@ const Json& AssetDatabase::CachedJson(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     Json j;
+    JsonPathTracker where;
     try {
-        j = Json::parse(text.str(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        throw LoadError(key, "", std::string("invalid JSON: ") + e.what());
+        j = Json::parse(text.str(), where.Callback(), true, true);
+    } catch (const Json::exception& e) {  // also a number too large for any type (1e999)
+        throw LoadError(key, where.Path(), std::string("invalid JSON: ") + e.what());
     }
     return jsonCache_.emplace(key, std::move(j)).first->second;
 }
@@ -186,7 +238,7 @@ Asset* AssetDatabase::LoadOrThrow(std::string_view name) {
     if (it == entries_.end())
         throw LoadError(root_.string(), "", "no asset named \"" + std::string(name) + "\"");
     Entry& e = it->second;
-    if (e.failed) throw LoadError(e.path.string(), "", e.error);
+    if (e.failed) throw LoadError(e.path.string(), e.errorPath, e.error);
     if (e.asset) return e.asset.get();  // loaded, or being loaded (a reference cycle)
     if (IsMediaFile(e.path)) return LoadFile(e, it->first);
     std::string file = e.path.string();
@@ -215,6 +267,7 @@ Asset* AssetDatabase::LoadOrThrow(std::string_view name) {
     } catch (const LoadError& error) {
         e.failed = true;
         e.error = error.file == file ? error.problem : error.what();
+        e.errorPath = error.file == file ? error.jsonPath : "";
         throw;
     }
 }

@@ -145,7 +145,7 @@ private:
         std::filesystem::path path;
         std::unique_ptr<Asset> asset;  // kept even when it failed: others may point at it
         bool failed = false;
-        std::string error;
+        std::string error, errorPath;  // the problem and its JSON path in the asset's file
     };
     void Index(std::unordered_map<std::string, std::filesystem::path>& map,
                const std::filesystem::path& p, const char* kind);

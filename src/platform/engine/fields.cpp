@@ -26,6 +26,11 @@ LoadError::LoadError(std::string f, std::string p, std::string w)
       jsonPath(std::move(p)),
       problem(std::move(w)) {}
 
+std::string detail::OutOfRange(const std::string& lo, const std::string& hi,
+                               const std::string& found) {
+    return "out of range: must be within [" + lo + ", " + hi + "], found " + found;
+}
+
 const char* detail::JsonTypeName(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null:

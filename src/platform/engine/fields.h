@@ -3,8 +3,11 @@
 // declaring, next to it, `void ReadFields(FieldReader& r, MyStruct& s)` that reads each field.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -57,6 +60,12 @@ public:
     FieldReader& operator()(std::string_view key, T& value);
     template <class T>
     FieldReader& Required(std::string_view key, T& value);
+    // Reads key like operator() and fails, naming the range, unless lo <= value <= hi.
+    template <class T>
+    FieldReader& Range(std::string_view key, T& value, T lo, T hi);
+    // The same for every element of a list of numbers.
+    template <class T>
+    FieldReader& Range(std::string_view key, std::vector<T>& values, T lo, T hi);
     bool Has(std::string_view key) const;
     const Json& json() const { return object_; }
     const std::string& path() const { return path_; }
@@ -105,6 +114,50 @@ concept HasReadFields = requires(FieldReader& r, T& t) {
     ReadFields(r, t);
 };
 const char* JsonTypeName(const Json& j);
+// The text of a number for messages: integers without a fraction.
+template <class T>
+std::string NumberText(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        std::string text = std::to_string(value);
+        if (text.find('.') != std::string::npos) {
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.') text.pop_back();
+        }
+        return text;
+    } else {
+        return std::to_string(value);
+    }
+}
+// "out of range: must be within [lo, hi]" and what was found.
+std::string OutOfRange(const std::string& lo, const std::string& hi, const std::string& found);
+// A JSON integer read into T, failing when it does not fit (no silent wrap-around).
+template <class T>
+T FittingInteger(const FieldReader& r, const Json& j, const std::string& p) {
+    using Limits = std::numeric_limits<T>;
+    bool fits;
+    if (j.is_number_unsigned()) {
+        fits = j.get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+    } else {
+        const int64_t v = j.get<int64_t>();
+        fits = v >= static_cast<int64_t>(Limits::min());
+        if constexpr (sizeof(T) < sizeof(int64_t)) fits = fits && v <= int64_t{Limits::max()};
+    }
+    if (!fits) {
+        r.FailAt(
+            p, OutOfRange(std::to_string(Limits::min()), std::to_string(Limits::max()), j.dump()));
+    }
+    return j.get<T>();
+}
+// A JSON number read into T, failing when it is not finite in T (1e300 in a float).
+template <class T>
+T FiniteNumber(const FieldReader& r, const Json& j, const std::string& p) {
+    const double value = j.get<double>();
+    if (!std::isfinite(value) ||
+        std::abs(value) > static_cast<double>(std::numeric_limits<T>::max()))
+        r.FailAt(p, OutOfRange(NumberText(-std::numeric_limits<T>::max()),
+                               NumberText(std::numeric_limits<T>::max()), j.dump()));
+    return static_cast<T>(value);
+}
 template <int N>
 void ReadVector(const FieldReader& r, const Json& j, const std::string& p, float* out) {
     if (!j.is_array() || j.size() != N)
@@ -112,7 +165,7 @@ void ReadVector(const FieldReader& r, const Json& j, const std::string& p, float
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number())
             r.FailAt(p, "expected an array of " + std::to_string(N) + " numbers");
-        out[i] = j[i].get<float>();
+        out[i] = FiniteNumber<float>(r, j[i], p + "/" + std::to_string(i));
     }
 }
 }  // namespace detail
@@ -134,6 +187,29 @@ FieldReader& FieldReader::Required(std::string_view key, T& value) {
 }
 
 template <class T>
+FieldReader& FieldReader::Range(std::string_view key, T& value, T lo, T hi) {
+    (*this)(key, value);
+    if (Has(key) && (value < lo || value > hi)) {
+        Fail(key, detail::OutOfRange(detail::NumberText(lo), detail::NumberText(hi),
+                                     detail::NumberText(value)));
+    }
+    return *this;
+}
+
+template <class T>
+FieldReader& FieldReader::Range(std::string_view key, std::vector<T>& values, T lo, T hi) {
+    (*this)(key, values);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] < lo || values[i] > hi) {
+            FailAt(ChildPath(key) + "/" + std::to_string(i),
+                   detail::OutOfRange(detail::NumberText(lo), detail::NumberText(hi),
+                                      detail::NumberText(values[i])));
+        }
+    }
+    return *this;
+}
+
+template <class T>
 void FieldReader::Read(const Json& j, const std::string& p, T& out) const {
     using detail::JsonTypeName;
     if constexpr (std::is_same_v<T, bool>) {
@@ -142,14 +218,14 @@ void FieldReader::Read(const Json& j, const std::string& p, T& out) const {
     } else if constexpr (std::is_enum_v<T>) {
         if (!j.is_number_integer())
             FailAt(p, std::string("expected an integer, found ") + JsonTypeName(j));
-        out = static_cast<T>(j.get<std::underlying_type_t<T>>());
+        out = static_cast<T>(detail::FittingInteger<std::underlying_type_t<T>>(*this, j, p));
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer())
             FailAt(p, std::string("expected an integer, found ") + JsonTypeName(j));
-        out = j.get<T>();
+        out = detail::FittingInteger<T>(*this, j, p);
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) FailAt(p, std::string("expected a number, found ") + JsonTypeName(j));
-        out = j.get<T>();
+        out = detail::FiniteNumber<T>(*this, j, p);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) FailAt(p, std::string("expected a string, found ") + JsonTypeName(j));
         out = j.get<std::string>();

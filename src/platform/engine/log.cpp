@@ -22,11 +22,14 @@ LogHub& Hub() {
 
 const char* Prefix(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug:
+            return "debug: ";
         case LogLevel::Info:
             return "";
         case LogLevel::Warning:
             return "warning: ";
         case LogLevel::Error:
+        case LogLevel::Off:
             return "error: ";
     }
     return "";
@@ -48,6 +51,9 @@ void Write(LogLevel level, std::string_view message) {
         (*sink)(entry);
 }
 
+void LogDebug(std::string_view message) {
+    Write(LogLevel::Debug, message);
+}
 void Log(std::string_view message) {
     Write(LogLevel::Info, message);
 }
@@ -56,6 +62,11 @@ void LogWarning(std::string_view message) {
 }
 void LogError(std::string_view message) {
     Write(LogLevel::Error, message);
+}
+
+LogLevel ConsoleLevel() {
+    std::lock_guard lock(Hub().mutex);
+    return Hub().consoleLevel;
 }
 
 void SetConsoleLevel(LogLevel level) {

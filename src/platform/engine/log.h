@@ -9,7 +9,10 @@
 
 namespace arena {
 
-enum class LogLevel { Info, Warning, Error };
+// Debug: detail for developers (stored lists, connection steps), printed only when asked for;
+// Info and up is what a player running the game needs to see.
+// Off is only a console level: nothing is printed (sinks still see everything).
+enum class LogLevel { Debug, Info, Warning, Error, Off };
 
 struct LogEntry {
     LogLevel level;
@@ -17,12 +20,14 @@ struct LogEntry {
 };
 
 namespace Debug {
+void LogDebug(std::string_view message);
 void Log(std::string_view message);
 void LogWarning(std::string_view message);
 void LogError(std::string_view message);
 void Write(LogLevel level, std::string_view message);
 // Below this level nothing is printed to stderr (sinks still see everything). Default: Info.
 void SetConsoleLevel(LogLevel level);
+LogLevel ConsoleLevel();
 }  // namespace Debug
 
 // Collects log entries while it lives (all threads). Nested captures each see every entry.
