@@ -98,37 +98,51 @@ std::string EnetSession::LastFailure() const {
 }
 
 size_t EnetSession::SendUnfinishedFragments(size_t count) {
+    return SendCommands(count, sizeof(ENetProtocolSendFragment) + 1, [&](uint8_t* at) {
+        ENetProtocolSendFragment f{};
+        uint16_t seq = nextSequence_++;
+        f.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
+                           static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+        f.header.channelID = 1;
+        f.header.reliableSequenceNumber = htons(seq);
+        f.startSequenceNumber = htons(seq);
+        f.dataLength = htons(1);
+        f.fragmentCount = htonl(32);
+        f.totalLength = htonl(static_cast<uint32_t>(kMaxMessageBytes));
+        std::memcpy(at, &f, sizeof f);
+        at[sizeof f] = 17;
+    });
+}
+
+size_t EnetSession::SendOutOfOrderMessages(size_t count) {
+    return SendCommands(count, sizeof(ENetProtocolSendReliable) + 1, [&](uint8_t* at) {
+        ENetProtocolSendReliable r{};
+        r.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) |
+                           static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+        r.header.channelID = 1;
+        r.header.reliableSequenceNumber = htons(nextSequence_++);
+        r.dataLength = htons(1);
+        std::memcpy(at, &r, sizeof r);
+        at[sizeof r] = 2;  // JoinLobby, were it ever delivered
+    });
+}
+
+size_t EnetSession::SendCommands(size_t count, size_t commandBytes,
+                                 const std::function<void(uint8_t*)>& write) {
     if (!peer_ || !connected_) return 0;
     size_t sent = 0;
     while (count > 0) {
-        // As many one-byte first fragments as one datagram holds.
+        // As many commands as one datagram holds, on this session's connection.
         uint8_t datagram[1400];
         ENetProtocolHeader header;
         header.peerID = htons(static_cast<uint16_t>(
             peer_->outgoingPeerID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME |
             (peer_->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
         header.sentTime = htons(static_cast<uint16_t>(enet_time_get()));
-        size_t at = 0;
         std::memcpy(datagram, &header, sizeof header);
-        at += sizeof header;
-        while (count > 0 && at + sizeof(ENetProtocolSendFragment) + 1 <= sizeof datagram) {
-            ENetProtocolSendFragment f{};
-            uint16_t seq = nextFragmentSequence_++;
-            f.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
-                               static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
-            f.header.channelID = 1;
-            f.header.reliableSequenceNumber = htons(seq);
-            f.startSequenceNumber = htons(seq);
-            f.dataLength = htons(1);
-            f.fragmentCount = htonl(32);
-            f.fragmentNumber = 0;
-            f.totalLength = htonl(static_cast<uint32_t>(kMaxMessageBytes));
-            f.fragmentOffset = 0;
-            std::memcpy(datagram + at, &f, sizeof f);
-            at += sizeof f;
-            datagram[at++] = 17;
-            --count;
-        }
+        size_t at = sizeof header;
+        for (; count > 0 && at + commandBytes <= sizeof datagram; --count, at += commandBytes)
+            write(datagram + at);
         ENetBuffer buffer{};
         buffer.data = datagram;
         buffer.dataLength = at;

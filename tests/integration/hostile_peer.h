@@ -38,6 +38,9 @@ public:
     // Starts `count` fragmented messages of the largest size on channel 1 and finishes none:
     // each costs a few bytes on the wire. Returns the bytes sent.
     size_t SendUnfinishedFragments(size_t count);
+    // Sends `count` one-byte messages on channel 1 after a gap that is never filled, so none
+    // can be delivered. Returns the bytes sent.
+    size_t SendOutOfOrderMessages(size_t count);
 
     bool connected() const { return connected_; }
     bool closed() const { return closed_; }
@@ -59,7 +62,9 @@ private:
     _ENetPeer* peer_ = nullptr;
     bool connected_ = false, closed_ = false;
     uint32_t closeCode_ = 0;
-    uint16_t nextFragmentSequence_ = 2;  // 1 is never sent, so nothing on channel 1 completes
+    size_t SendCommands(size_t count, size_t commandBytes,
+                        const std::function<void(uint8_t*)>& write);
+    uint16_t nextSequence_ = 2;  // 1 is never sent, so nothing on channel 1 is delivered
     std::vector<Message> messages_;
 };
 

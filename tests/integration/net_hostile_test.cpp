@@ -177,6 +177,28 @@ TEST_F(HostilePeers, UnfinishedFragmentsStayWithinTheWaitingDataBound) {
     ExpectPlayersServed();
 }
 
+TEST_F(HostilePeers, MessagesThatCanNeverBeDeliveredAreNotKeptWaiting) {
+    std::vector<std::unique_ptr<EnetSession>> attackers;
+    for (int i = 0; i < 24; ++i) {
+        attackers.push_back(std::make_unique<EnetSession>("127.0.0.14"));
+        ASSERT_TRUE(attackers.back()->Join(port_, "gap" + std::to_string(i))) << i;
+    }
+    size_t sent = 0;
+    for (int round = 0; round < 30; ++round) {
+        for (auto& a : attackers)
+            sent += a->SendOutOfOrderMessages(1000);
+        Tick();
+    }
+    EXPECT_GT(sent, 4'000'000u);
+    Play(20, [&] {
+        for (auto& a : attackers)
+            a->Pump();
+    });
+    // At most 1024 waiting one-byte messages on the channel, a few hundred bytes each.
+    EXPECT_LT(GrowthKiB(), attackers.size() * 1024 * 400 / 1024 + kSlackKiB);
+    ExpectPlayersServed();
+}
+
 TEST_F(HostilePeers, AHandshakeFloodFromOneAddressLeavesSlotsForEveryoneElse) {
     RawUdp flood("127.0.0.3");
     size_t sent = 0;
@@ -211,10 +233,15 @@ TEST_F(HostilePeers, AnUnansweredHandshakeIsAnsweredOnceWithFewerBytes) {
     Play(static_cast<size_t>(kHandshakeTimeoutMs / 50 + 20), [&] { spoofed.Drain(); });
     EXPECT_EQ(spoofed.datagramsReceived, 10u);
     EXPECT_LE(spoofed.bytesReceived, sent);
-    // A request repeated after the peer was dropped is answered again, once.
-    spoofed.SendConnect(port_, 0x20000);
+    // A request repeated, while its peer is half-open or after it was dropped, is answered
+    // again, once each time.
+    sent += spoofed.SendConnect(port_, 0x30000);
+    Play(2, [&] { spoofed.Drain(); });
+    sent += spoofed.SendConnect(port_, 0x30000);
+    sent += spoofed.SendConnect(port_, 0x20000);
     Play(10, [&] { spoofed.Drain(); });
-    EXPECT_EQ(spoofed.datagramsReceived, 11u);
+    EXPECT_EQ(spoofed.datagramsReceived, 13u);
+    EXPECT_LE(spoofed.bytesReceived, sent);
     ExpectPlayersServed();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,9 @@ namespace arena::net {
 namespace {
 
 constexpr size_t kChannels = 2;
+// How far past what a peer has delivered its messages may run on one channel (see
+// RunsTooFarAhead).
+constexpr uint16_t kMaxReliableAhead = 1024;
 
 void EnsureEnet() {
     // Library start-up, once per process; not game state.
@@ -194,8 +198,9 @@ struct EnetServer::Impl : ServerOutput {
         peerField = ntohs(peerField);
         uint16_t peerId =
             peerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-        if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
         size_t header = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+        if (peerId < host->peerCount) return RunsTooFarAhead(host->peers[peerId], header) ? 1 : 0;
+        if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
         if (length < header + sizeof(ENetProtocolConnect)) return 0;  // ENet refuses it itself
         ENetProtocolConnect connect;
         std::memcpy(&connect, data + header, sizeof connect);
@@ -226,6 +231,70 @@ struct EnetServer::Impl : ServerOutput {
         }
         handshakesPending = true;
         return 0;
+    }
+    // Whether a datagram for a connected peer carries a message more than kMaxReliableAhead
+    // sequence numbers past what the peer has delivered. ENet keeps such messages waiting for the
+    // gap before them at a cost its waiting-data bound does not count (a few hundred bytes per
+    // one-byte message); dropped, they are resent by an honest sender once the gap is filled.
+    bool RunsTooFarAhead(ENetPeer& peer, size_t at) const {
+        if (peer.state != ENET_PEER_STATE_CONNECTED) return false;
+        const uint8_t* data = host->receivedData;
+        size_t length = host->receivedDataLength;
+        auto u16 = [&](size_t offset) {
+            uint16_t v;
+            std::memcpy(&v, data + offset, 2);
+            return ntohs(v);
+        };
+        while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+            uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+            uint8_t channel = data[at + 1];
+            size_t size = 0, lengthAt = 0;
+            switch (command) {
+                case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE:
+                    size = sizeof(ENetProtocolAcknowledge);
+                    break;
+                case ENET_PROTOCOL_COMMAND_DISCONNECT:
+                    size = sizeof(ENetProtocolDisconnect);
+                    break;
+                case ENET_PROTOCOL_COMMAND_PING:
+                    size = sizeof(ENetProtocolPing);
+                    break;
+                case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                    size = sizeof(ENetProtocolSendReliable);
+                    lengthAt = offsetof(ENetProtocolSendReliable, dataLength);
+                    break;
+                case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                    size = sizeof(ENetProtocolSendUnreliable);
+                    lengthAt = offsetof(ENetProtocolSendUnreliable, dataLength);
+                    break;
+                case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+                case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                    size = sizeof(ENetProtocolSendFragment);
+                    lengthAt = offsetof(ENetProtocolSendFragment, dataLength);
+                    break;
+                case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                    size = sizeof(ENetProtocolSendUnsequenced);
+                    lengthAt = offsetof(ENetProtocolSendUnsequenced, dataLength);
+                    break;
+                case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT:
+                    size = sizeof(ENetProtocolBandwidthLimit);
+                    break;
+                case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE:
+                    size = sizeof(ENetProtocolThrottleConfigure);
+                    break;
+                default:
+                    return false;  // ENet refuses the rest itself
+            }
+            if (at + size > length) return false;
+            bool sequenced = command != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED && lengthAt != 0;
+            if (sequenced && channel < peer.channelCount) {
+                uint16_t ahead = static_cast<uint16_t>(
+                    u16(at + 2) - peer.channels[channel].incomingReliableSequenceNumber);
+                if (ahead > kMaxReliableAhead && ahead < 0x8000) return true;
+            }
+            at += size + (lengthAt ? u16(at + lengthAt) : 0);
+        }
+        return false;
     }
     // A half-open peer's answer is never resent: the peer is dropped instead when it has not
     // proven its address within the handshake time-out (a client repeats its request).
