@@ -15,6 +15,8 @@
 #include "platform/engine/log.h"
 #include "platform/net/network_client.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui_system.h"
+#include "ui/ui_types.h"
 
 namespace arena::app {
 
@@ -63,6 +65,8 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterMatchTypes(registry);
     RegisterBattleRoyaleTypes(registry);
     RegisterAudioSettingTypes(registry);
+    RegisterWidgetTypes(registry);
+    RegisterUITypes(registry);
 }
 
 std::optional<int> CheckPlatformOptions(const CommandLine& cl, PlatformOptions& o) {
