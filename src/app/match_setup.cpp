@@ -11,6 +11,7 @@
 #include "platform/input/input_devices.h"
 #include "platform/input/input_source.h"
 #include "platform/net/network_client.h"
+#include "platform/ui/ui_system.h"
 #include "platform/physics/physics.h"
 #include "rules/base_network_game_rule.h"
 
@@ -29,6 +30,8 @@ std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
     EnsurePhysics(*world);
 
     InstallInputDevices(*world, std::make_unique<NullInputSource>());
+    // Screens lay out and take pointer events headless too; a window adds drawing.
+    InstallUI(*world);
     NetworkSettings ns;
     ns.appId = o.appId;
     ns.nickname = o.nickname.empty() ? PlayerSave::GetPlayerName() : o.nickname;

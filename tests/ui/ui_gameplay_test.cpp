@@ -1,0 +1,227 @@
+// The gameplay screen of an offline match, clicked through its widgets as a player would: the
+// respawn after death, a weapon within reach, a stat point, the score table and kill feed.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+
+#include "../world/world_fixture.h"
+#include "data/character_attributes.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/input_source.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
+#include "ui/ui_gameplay.h"
+#include "ui/ui_scores.h"
+
+namespace arena::testing {
+namespace {
+
+class UIGameplayTest : public WorldFixture {
+protected:
+    World& StartWithScreen(const std::string& rule = "death_match") {
+        World& w = StartOffline(rule);
+        auto source = std::make_unique<QueuedInputSource>();
+        input = source.get();
+        In(w, [&] { InstallInputDevices(w, std::move(source)); });
+        Step();
+        screen = In(w, [&] { return w.FindObjectOfType<UIGameplay>(); });
+        // The test reads the screen between frames as this participant.
+        scope.emplace(w);
+        EXPECT_NE(screen, nullptr) << "the rule puts the gameplay screen up";
+        return w;
+    }
+
+    GameObject* Find(const std::string& path) {
+        Transform* t = screen->transform().Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t ? &t->gameObject() : nullptr;
+    }
+    std::string TextOf(const std::string& path) {
+        GameObject* o = Find(path);
+        Text* t = o ? o->GetComponent<Text>() : nullptr;
+        return t ? t->text : "<no text>";
+    }
+    bool Shown(const std::string& path) {
+        GameObject* o = Find(path);
+        return o && o->activeInHierarchy();
+    }
+    // Clicks the middle of the widget with the mouse, through the input devices.
+    void Click(World& w, const std::string& path) {
+        GameObject* o = Find(path);
+        ASSERT_NE(o, nullptr);
+        Vector2 p = In(w, [&] {
+            UISystem* ui = UISystem::Of(w);
+            ui->Layout();
+            auto* rect = o->GetComponent<RectTransform>();
+            return rect->rect().center();  // canvas units are pixels at 1280 x 720
+        });
+        input->MoveMouse(p, Vector2(0));
+        Step();
+        input->PressKey(KeyCode::Mouse0, p);
+        Step();
+        input->ReleaseKey(KeyCode::Mouse0, p);
+        Step();
+    }
+
+    QueuedInputSource* input = nullptr;
+    UIGameplay* screen = nullptr;
+    std::optional<World::Scope> scope;
+};
+
+TEST_F(UIGameplayTest, ShowsTheCharacterAndItsWeapons) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    Step(static_cast<int>(1.0f / kFrame) + 2);  // the match status comes once a second
+    EXPECT_EQ(TextOf("Status/Level"), "LV1");
+    EXPECT_EQ(TextOf("Status/MaxHp"), std::to_string(c->TotalHp()));
+    EXPECT_EQ(TextOf("Status/HpBar/Text"),
+              std::to_string(c->Hp()) + " / " + std::to_string(c->TotalHp()));
+    for (int k = 0; k < CharacterEntity::MAX_EQUIPPABLE_WEAPON_AMOUNT; ++k) {
+        std::string slot = "Weapons/Slot" + std::to_string(k);
+        EXPECT_EQ(Shown(slot), !c->equippedWeapons[k].IsEmpty()) << slot;
+    }
+    EXPECT_FALSE(Shown("Respawn"));
+    EXPECT_FALSE(Shown("MatchEnd"));
+    EXPECT_FALSE(TextOf("Match/Clock").empty()) << "the match clock runs";
+}
+
+TEST_F(UIGameplayTest, ADeadPlayerWaitsForTheCountdownThenRespawnsWithTheButton) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    float duration = Gameplay(w).respawnDuration;
+    In(w, [&] { c->SetHp(0); });
+    Step();
+    EXPECT_TRUE(Shown("Respawn"));
+    EXPECT_FALSE(Shown("Respawn/Buttons")) << "not before the countdown ran out";
+    EXPECT_EQ(TextOf("Respawn/CountDown"), std::to_string(static_cast<int>(duration)));
+    Click(w, "Respawn/Buttons/Respawn");
+    EXPECT_TRUE(c->IsDead()) << "a hidden button catches nothing";
+
+    Step(static_cast<int>(duration / kFrame) + 2);
+    EXPECT_TRUE(Shown("Respawn/Buttons"));
+    EXPECT_EQ(TextOf("Respawn/CountDown"), "0");
+    Click(w, "Respawn/Buttons/Respawn");
+    Step(3);
+    EXPECT_FALSE(c->IsDead());
+    EXPECT_EQ(c->Hp(), c->TotalHp());
+    EXPECT_FALSE(Shown("Respawn"));
+}
+
+TEST_F(UIGameplayTest, AWeaponWithinReachIsListedAndTakenByClickOrKey) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    Place(w, c, kQuiet);
+    Ref<PickupEntity> shotgun(
+        SpawnItem<PickupEntity>(w, "pickup_shotgun", kQuiet + Vector3(0, 0.5f, 3)));
+    Step();
+    EXPECT_FALSE(Shown("Pickups"));
+    Place(w, c, kQuiet + Vector3(0, 0, 3));
+    Step(3);
+    ASSERT_TRUE(shotgun);
+    ASSERT_TRUE(Shown("Pickups"));
+    EXPECT_TRUE(Shown("Pickups/Weapon0"));
+    EXPECT_FALSE(Shown("Pickups/Weapon1"));
+    EXPECT_EQ(TextOf("Pickups/Weapon0/Title"), Weapon(w, "shotgun")->GetTitle());
+    Click(w, "Pickups/Weapon0");
+    Step(3);
+    EXPECT_FALSE(shotgun);
+    EXPECT_EQ(c->equippedWeapons[1].weaponId, WeaponId("shotgun"));
+    EXPECT_FALSE(Shown("Pickups"));
+
+    // The desktop key takes the first one as well.
+    Ref<PickupEntity> rifle(
+        SpawnItem<PickupEntity>(w, "pickup_rifle", kQuiet + Vector3(3, 0.5f, 3)));
+    Step();
+    Place(w, c, kQuiet + Vector3(3, 0, 3));
+    Step(3);
+    ASSERT_TRUE(Shown("Pickups"));
+    input->PressKey(KeyCode::F);
+    Step();
+    input->ReleaseKey(KeyCode::F);
+    Step(3);
+    EXPECT_FALSE(rifle);
+}
+
+TEST_F(UIGameplayTest, AStatPointIsSpentOnAnOfferedAttribute) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    In(w, [&] { c->set_statPoint(2); });
+    Step(static_cast<int>(1.0f / kFrame) + 2);
+    ASSERT_TRUE(Shown("Attributes"));
+    std::set<CharacterAttributes*> offered;
+    for (int i = 0; i < 3; ++i) {
+        auto* entry =
+            Find("Attributes/Choice" + std::to_string(i))->GetComponent<UIRandomAttribute>();
+        ASSERT_NE(entry->attributes(), nullptr);
+        offered.insert(entry->attributes());
+        EXPECT_EQ(TextOf("Attributes/Choice" + std::to_string(i) + "/Title"),
+                  entry->attributes()->title);
+    }
+    EXPECT_EQ(offered.size(), 3u) << "no attribute is offered twice at once";
+
+    CharacterStats before = c->addStats();
+    Click(w, "Attributes/Choice0");
+    Step(2);
+    EXPECT_EQ(c->statPoint(), 1);
+    EXPECT_NE(c->addStats(), before);
+    EXPECT_FALSE(Shown("Attributes")) << "the offer waits a second after a pick";
+    Step(static_cast<int>(1.0f / kFrame) + 2);
+    EXPECT_TRUE(Shown("Attributes")) << "then the next point is offered";
+}
+
+TEST_F(UIGameplayTest, ScoreTableRowsAndTheLocalRow) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    int local = In(w, [&] { return c->viewId(); });
+    auto* top = Find("TopScores")->GetComponent<UINetworkGameScores>();
+    ASSERT_EQ(top->userRankings.size(), 3u);
+    std::vector<NetworkGameScore> table = {
+        {901, "Ann", Team::None, 30, 3, 0, 1},  {902, "Bob", Team::None, 20, 2, 0, 2},
+        {0, "gap", Team::None, 0, 0, 0, 0},     {903, "Cid", Team::None, 15, 1, 1, 1},
+        {local, "Me", Team::None, 10, 1, 0, 3},
+    };
+    In(w, [&] { screen->UpdateRankings(table); });
+    EXPECT_EQ(TextOf("TopScores/Row1/Name"), "Ann");
+    EXPECT_EQ(TextOf("TopScores/Row2/Rank"), "#2");
+    EXPECT_EQ(TextOf("TopScores/Row3/Name"), "") << "the row without a view id takes no place";
+    EXPECT_EQ(TextOf("TopScores/Local/Rank"), "#4") << "the local place beyond the rows";
+    auto* name = Find("TopScores/Local/Name")->GetComponent<Text>();
+    EXPECT_EQ(name->color, Color(1, 0.92156863f, 0.015686275f, 1));
+
+    In(w, [&] { screen->UpdateRankings({table[0]}); });
+    EXPECT_EQ(TextOf("TopScores/Row2/Name"), "") << "rows past the table are cleared";
+
+    // The whole table is held open with Tab.
+    EXPECT_FALSE(Shown("ScoreTable"));
+    input->PressKey(KeyCode::Tab);
+    Step(2);
+    EXPECT_TRUE(Shown("ScoreTable"));
+    input->ReleaseKey(KeyCode::Tab);
+    Step(2);
+    EXPECT_FALSE(Shown("ScoreTable"));
+}
+
+TEST_F(UIGameplayTest, KillNoticesFillTheFeedAndFade) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    Transform* lines = Find("KillFeed/Lines") ? &Find("KillFeed/Lines")->transform() : nullptr;
+    ASSERT_NE(lines, nullptr);
+    In(w, [&] {
+        screen->KillNotify("Ann", "Bob", "rifle");
+        screen->KillNotify("Cid", c->playerName(), "no_such_weapon");
+    });
+    EXPECT_EQ(screen->killerName(), "Cid") << "the camera follows the killer";
+    Step();
+    ASSERT_EQ(lines->childCount(), 2);
+    auto textOf = [](Transform* t) { return t->gameObject().GetComponentInChildren<Text>()->text; };
+    EXPECT_EQ(textOf(lines->GetChild(0)),
+              "Bob was killed by Ann's " + Weapon(w, "rifle")->GetTitle());
+    EXPECT_EQ(textOf(lines->GetChild(1)), c->playerName() + " was killed by Cid's Unknow Weapon");
+    Step(static_cast<int>(4.0f / kFrame) + 2);
+    EXPECT_EQ(lines->childCount(), 0) << "each line goes after its time";
+}
+
+}  // namespace
+}  // namespace arena::testing
