@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/battle_royale_view.h"
 #include "character/character_entity.h"
 #include "character/mesh_renderer.h"
 #include "platform/audio/audio_source.h"
@@ -83,6 +84,7 @@ void GameView::Draw(World& world, int width, int height) {
             renderer_->Draw(PrimitiveMesh::Capsule, m, Color(0.8f, 0.7f, 0.3f, 1));
         }
     }
+    DrawBattleRoyale(world, *renderer_);
     renderer_->End();
 }
 

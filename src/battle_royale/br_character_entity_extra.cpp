@@ -4,6 +4,7 @@
 
 #include "battle_royale/battle_royale_network_game_rule.h"
 #include "battle_royale/br_gameplay_manager.h"
+#include "battle_royale/ui_br_gameplay.h"
 #include "character/character_entity.h"
 #include "network/base_network_game_manager.h"
 #include "network/room_access.h"
@@ -298,6 +299,7 @@ Routine BRCharacterEntityExtra::ShowRankRoutine(int rank) {
     BRMatchRecord& record = BRMatchRecord::Current();
     record.localRank = rank;
     record.showLocalRank = true;
+    if (UIBRGameplay* hud = UIBRGameplay::Singleton()) hud->ShowRankResult(rank);
 }
 
 }  // namespace arena

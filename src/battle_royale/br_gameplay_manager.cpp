@@ -4,6 +4,8 @@
 
 #include "battle_royale/battle_royale_network_game_rule.h"
 #include "battle_royale/br_character_entity_extra.h"
+#include "battle_royale/ui_br_gameplay.h"
+#include "battle_royale/ui_br_minimap.h"
 #include "character/character_entity.h"
 #include "network/base_network_game_manager.h"
 #include "network/room_access.h"
@@ -466,6 +468,21 @@ void RegisterBattleRoyaleTypes(ComponentRegistry& registry) {
                                                                           g.circleObject);
         });
     registry.Register<BRCharacterEntityExtra>("BRCharacterEntityExtra");
+    registry.Register<UIBRGameplay>("UIBRGameplay", [](FieldReader& r, UIBRGameplay& u) {
+        r("uiSpawn", u.uiSpawn)("uiRankResult", u.uiRankResult)("textRank", u.textRank)(
+            "textGameState", u.textGameState)("textAlivePlayers", u.textAlivePlayers)(
+            "textCurrentTimeCount", u.textCurrentTimeCount)(
+            "currentTimeCountGage", u.currentTimeCountGage)("gameStateWarnVisibleDuration",
+                                                            u.gameStateWarnVisibleDuration);
+    });
+    registry.Register<BRMiniMapCamera>("BRMiniMapCamera", [](FieldReader& r, BRMiniMapCamera& c) {
+        r("orthographicSize", c.orthographicSize);
+    });
+    registry.Register<UIBRMinimap>("UIBRMinimap", [](FieldReader& r, UIBRMinimap& m) {
+        r("container", m.container)("uiMap", m.uiMap)("uiPlayer", m.uiPlayer)(
+            "uiCurrentCircle", m.uiCurrentCircle)("uiNextCircle", m.uiNextCircle)(
+            "lockCenterAtPlayer", m.lockCenterAtPlayer)("uiMapSize", m.uiMapSize);
+    });
     registry.RegisterAsset<BattleRoyaleNetworkGameRule>(
         "BattleRoyaleNetworkGameRule",
         [](FieldReader& r, BattleRoyaleNetworkGameRule& rule) { ReadFields(r, rule); });

@@ -1,0 +1,184 @@
+#include "battle_royale/ui_br_gameplay.h"
+
+#include <cmath>
+
+#include "battle_royale/br_character_entity_extra.h"
+#include "character/character_entity.h"
+#include "data/formats.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/widget_builder.h"
+
+namespace arena {
+
+namespace {
+struct UIBRGameplaySlot {
+    Ref<UIBRGameplay> singleton;
+};
+
+BRCharacterEntityExtra* LocalExtra() {
+    auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
+    return local ? local->GetComponent<BRCharacterEntityExtra>() : nullptr;
+}
+
+void SetActive(const Ref<GameObject>& object, bool active) {
+    if (object && object->activeSelf() != active) object->SetActive(active);
+}
+
+const Color kPanel(0.05f, 0.07f, 0.10f, 0.78f);
+const Color kGauge(0.0f, 0.45f, 0.70f, 1);
+const Color kDrop(0.90f, 0.62f, 0.0f, 1);
+}  // namespace
+
+UIBRGameplay* UIBRGameplay::Singleton() {
+    return World::Current().Global<UIBRGameplaySlot>().singleton.get();
+}
+
+std::string UIBRGameplay::CountdownText(float seconds) {
+    const int whole = std::max(0, static_cast<int>(std::floor(seconds)));
+    return Format::ZeroPadded(static_cast<int64_t>(whole / 60), 2) + ":" +
+           Format::ZeroPadded(static_cast<int64_t>(whole % 60), 2);
+}
+
+bool UIBRGameplay::PhaseMessage(BRState state, const std::string& countdown, float elapsed,
+                                float warnVisibleDuration, std::string& message) {
+    switch (state) {
+        case BRState::WaitingForPlayers:
+            message = Format::Composite(WaitingForPlayersMessage, {countdown});
+            return true;
+        case BRState::WaitingForFirstCircle:
+            message = Format::Composite(WaitingForFirstCircleMessage, {countdown});
+            return true;
+        case BRState::ShrinkDelaying:
+            message = Format::Composite(ShrinkDelayingMessage, {countdown});
+            return elapsed < warnVisibleDuration;
+        case BRState::Shrinking:
+            message = ShrinkingMessage;
+            return elapsed < warnVisibleDuration;
+        case BRState::LastCircle:
+            message.clear();
+            return false;
+    }
+    return false;
+}
+
+void UIBRGameplay::Awake() {
+    auto& slot = world().Global<UIBRGameplaySlot>();
+    if (!slot.singleton) slot.singleton = this;
+    BuildMissingWidgets();
+    SetActive(uiRankResult, false);
+    SetActive(uiSpawn, false);
+}
+
+void UIBRGameplay::OnDestroy() {
+    auto& slot = world().Global<UIBRGameplaySlot>();
+    if (slot.singleton.get() == this) slot.singleton.reset();
+}
+
+void UIBRGameplay::BuildMissingWidgets() {
+    World& w = world();
+    Transform& root = transform();
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+    if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 5;
+    const Vector2 top(0.5f, 1), topRight(1, 1), bottom(0.5f, 0), middle(0.5f, 0.5f);
+    if (!textGameState) {
+        RectTransform& r = ui::CreateRect(w, "GameState", root, top, {640, 90}, {0, -70});
+        textGameState = &ui::CreateText(w, r.transform(), "", 28, TextAnchor::MiddleCenter);
+        textGameState->bold = true;
+    }
+    if (!textCurrentTimeCount || !currentTimeCountGage || !textAlivePlayers) {
+        // Under the minimap, which takes the top-right corner.
+        RectTransform& panel = ui::CreateRect(w, "Status", root, topRight, {220, 70}, {-126, -250});
+        ui::AddImage(panel, kPanel).raycastTarget = false;
+        if (!textCurrentTimeCount) {
+            RectTransform& r =
+                ui::CreateRect(w, "Countdown", panel.transform(), {0, 1}, {100, 32}, {56, -20});
+            textCurrentTimeCount =
+                &ui::CreateText(w, r.transform(), "", 24, TextAnchor::MiddleLeft);
+        }
+        if (!textAlivePlayers) {
+            RectTransform& r =
+                ui::CreateRect(w, "Alive", panel.transform(), {1, 1}, {110, 32}, {-60, -20});
+            textAlivePlayers = &ui::CreateText(w, r.transform(), "", 22, TextAnchor::MiddleRight);
+        }
+        if (!currentTimeCountGage) {
+            RectTransform& back =
+                ui::CreateRect(w, "Gauge", panel.transform(), {0.5f, 0}, {200, 12}, {0, 16});
+            ui::AddImage(back, Color(1, 1, 1, 0.15f)).raycastTarget = false;
+            RectTransform& fill = ui::CreateStretched(w, "Fill", back.transform());
+            currentTimeCountGage = &ui::AddImage(fill, kGauge);
+            currentTimeCountGage->type = ImageType::Filled;
+            currentTimeCountGage->fillMethod = FillMethod::Horizontal;
+            currentTimeCountGage->raycastTarget = false;
+        }
+    }
+    if (!uiSpawn) {
+        RectTransform& panel = ui::CreateRect(w, "Spawn", root, bottom, {260, 84}, {0, 150});
+        Button& drop = ui::CreateButton(w, "DropButton", panel.transform(), middle, {240, 72},
+                                        {0, 0}, "DROP", kDrop);
+        Ref<UIBRGameplay> self(this);
+        drop.onClick.AddListener([self] {
+            if (self) self->OnClickSpawn();
+        });
+        uiSpawn = &panel.gameObject();
+    }
+    if (!uiRankResult || !textRank) {
+        RectTransform& panel = ui::CreateRect(w, "RankResult", root, middle, {440, 220}, {0, 20});
+        ui::AddImage(panel, kPanel);
+        RectTransform& title =
+            ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {400, 50}, {0, -40});
+        ui::CreateText(w, title.transform(), "YOUR RANK", 26, TextAnchor::MiddleCenter);
+        RectTransform& rank =
+            ui::CreateRect(w, "Rank", panel.transform(), middle, {400, 110}, {0, -20});
+        textRank = &ui::CreateText(w, rank.transform(), "", 72, TextAnchor::MiddleCenter,
+                                   Color(1, 0.85f, 0.3f, 1));
+        textRank->bold = true;
+        uiRankResult = &panel.gameObject();
+    }
+}
+
+void UIBRGameplay::Update() {
+    BRGameplayManager* br = BRGameplayManager::Singleton();
+    if (!br) return;
+    const BRState state = br->currentState();
+    const float countdown = br->CurrentCountdown();
+    const float duration = br->currentDuration();
+    const std::string clock = CountdownText(countdown);
+    if (textCurrentTimeCount) textCurrentTimeCount->text = clock;
+    if (currentTimeCountGage)
+        currentTimeCountGage->fillAmount = duration != 0 ? (duration - countdown) / duration : 1;
+    if (textAlivePlayers) {
+        textAlivePlayers->text = Format::N0(static_cast<int64_t>(br->countAliveCharacters())) +
+                                 "/" + Format::N0(static_cast<int64_t>(br->countAllCharacters()));
+    }
+    if (textGameState) {
+        std::string message;
+        const bool visible =
+            PhaseMessage(state, clock, duration - countdown, gameStateWarnVisibleDuration, message);
+        textGameState->text = message;
+        if (textGameState->enabled() != visible) textGameState->SetEnabled(visible);
+    }
+    if (BaseNetworkGameCharacter::Local()) {
+        BRCharacterEntityExtra* extra = LocalExtra();
+        if (state == BRState::WaitingForPlayers) {
+            SetActive(uiSpawn, false);
+        } else if (extra) {
+            SetActive(uiSpawn, !extra->isSpawned());
+        }
+    }
+}
+
+void UIBRGameplay::OnClickSpawn() {
+    if (BRCharacterEntityExtra* extra = LocalExtra()) extra->CmdCharacterSpawn();
+}
+
+void UIBRGameplay::ShowRankResult(int rank) {
+    BRGameplayManager* br = BRGameplayManager::Singleton();
+    const int all = br ? br->countAllCharacters() : 0;
+    if (textRank)
+        textRank->text =
+            Format::N0(static_cast<int64_t>(rank)) + "/" + Format::N0(static_cast<int64_t>(all));
+    SetActive(uiRankResult, true);
+}
+
+}  // namespace arena

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "battle_royale/ui_br_gameplay.h"
+#include "battle_royale/ui_br_minimap.h"
+#include "br_fixture.h"
+
+namespace arena::testing {
+namespace {
+
+TEST(UIBRGameplayText, CountdownsShowMinutesAndSecondsWithFractionsDropped) {
+    struct Case {
+        float seconds;
+        const char* shown;
+    } cases[] = {
+        {0.4f, "00:00"}, {75.4f, "01:15"}, {600, "10:00"}, {-0.3f, "00:00"}, {59.99f, "00:59"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(UIBRGameplay::CountdownText(c.seconds), c.shown) << c.seconds;
+}
+
+TEST(UIBRGameplayText, ShrinkMessagesShowOnlyAtTheStartOfTheirPhase) {
+    struct Case {
+        BRState state;
+        float elapsed;
+        bool visible;
+        const char* message;
+    } cases[] = {
+        {BRState::WaitingForPlayers, 100, true, "Waiting for players...\n00:30"},
+        {BRState::WaitingForFirstCircle, 100, true, "Safe zone will appear in\n00:30"},
+        {BRState::ShrinkDelaying, 2.9f, true, "Safe zone shrinking in\n00:30"},
+        {BRState::ShrinkDelaying, 3.0f, false, "Safe zone shrinking in\n00:30"},
+        {BRState::Shrinking, 0.5f, true, "Safe zone is shrinking"},
+        {BRState::Shrinking, 10, false, "Safe zone is shrinking"},
+        {BRState::LastCircle, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(UIBRGameplay::PhaseMessage(c.state, "00:30", c.elapsed, 3, message), c.visible)
+            << static_cast<int>(c.state) << " " << c.elapsed;
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+class UIBRGameplayTest : public BattleRoyaleFixture {
+protected:
+    UIBRGameplay& Hud(World& w) {
+        return *In(w, [] { return UIBRGameplay::Singleton(); });
+    }
+    UIBRMinimap& Minimap(World& w) {
+        return *In(w, [&] { return w.FindObjectOfType<UIBRMinimap>(); });
+    }
+};
+
+TEST_F(UIBRGameplayTest, TheDropButtonShowsWhileRidingAndTheRankAfterDeath) {
+    Join("host");
+    Join("alice");
+    StartBattleRoyale(0);
+    World& host = *worlds[0];
+    World& alice = *worlds[1];
+    SetPhases(host, 600, 600, 600, 0);
+    UIBRGameplay& hud = Hud(alice);
+    Step(2);
+    EXPECT_FALSE(hud.uiSpawn->activeSelf()) << "no drop while waiting";
+    EXPECT_EQ(hud.textAlivePlayers->text,
+              "2/" + std::to_string(In(host, [&] { return BR(host).countAllCharacters(); })));
+    EXPECT_NE(hud.textGameState->text.find("Waiting for players..."), std::string::npos);
+    EndPhase(host);
+    ASSERT_TRUE(StepUntilState(alice, BRState::WaitingForFirstCircle, 30));
+    Step(2);
+    EXPECT_TRUE(hud.uiSpawn->activeSelf());
+    ASSERT_TRUE(
+        StepUntil([&] { return In(host, [&] { return BR(host).IsSpawnerInsideSpawnableArea(); }); },
+                  30 * 30));
+    In(alice, [&] { hud.OnClickSpawn(); });
+    ASSERT_TRUE(StepUntil([&] { return !hud.uiSpawn->activeSelf(); }, 15));
+    EXPECT_TRUE(Extra(LocalCharacter(alice))->isSpawned());
+
+    // Dead, alice sees her rank 3 s later: 2 of the room's places.
+    In(host, [&] { CopyOf(host, LocalCharacter(alice)->viewId())->SetHp(0); });
+    ASSERT_TRUE(StepUntil(
+        [&] { return In(alice, [] { return BRMatchRecord::Current().localRank; }) == 2; }, 15));
+    Step(30 * 2);
+    EXPECT_FALSE(hud.uiRankResult->activeSelf());
+    Step(30 + 5);
+    EXPECT_TRUE(hud.uiRankResult->activeSelf());
+    EXPECT_EQ(hud.textRank->text,
+              "2/" + std::to_string(In(alice, [&] { return BR(alice).countAllCharacters(); })));
+}
+
+TEST_F(UIBRGameplayTest, TheMinimapPlacesThePlayerAndTheCirclesOnThePicture) {
+    Join("host");
+    Join("alice");
+    StartBattleRoyale(0);
+    World& host = *worlds[0];
+    SetPhases(host, 1, 600, 600, 0);
+    UIBRMinimap& map = Minimap(host);
+    const Vector2 size = map.uiMapSize;
+    ASSERT_GT(size.x, 0);
+    Step(2);
+    EXPECT_FALSE(map.uiCurrentCircle->gameObject().activeSelf()) << "no circle while waiting";
+    EndPhase(host);
+    ASSERT_TRUE(StepUntilState(host, BRState::WaitingForFirstCircle, 30));
+    Step(2);
+    EXPECT_FALSE(map.uiCurrentCircle->gameObject().activeSelf()) << "nor before the first";
+    ASSERT_TRUE(StepUntilState(host, BRState::ShrinkDelaying, 30 * 3));
+    Step(2);
+    ASSERT_TRUE(map.uiCurrentCircle->gameObject().activeSelf());
+    ASSERT_TRUE(map.uiNextCircle->gameObject().activeSelf());
+    // The circle's marker spans its diameter on the picture.
+    BRMiniMapCamera* camera = In(host, [] { return BRMiniMapCamera::Singleton(); });
+    const float radius = In(host, [&] { return BR(host).currentRadius(); });
+    EXPECT_NEAR(map.uiCurrentCircle->sizeDelta.x, radius / camera->orthographicSize * size.x,
+                0.01f);
+    // The player's marker sits where the camera sees the character (a frame ago: it rides the
+    // spawner).
+    const Vector3 p = In(host, [&] {
+        return camera->WorldToViewportPoint(LocalCharacter(host)->transform().position());
+    });
+    EXPECT_NEAR(map.uiPlayer->anchoredPosition.x, p.x * size.x - size.x, 1);
+    EXPECT_NEAR(map.uiPlayer->anchoredPosition.y, p.y * size.y - size.y, 1);
+    // Locked on the player: the marker stays in the middle and the circles move instead.
+    const Vector2 circleBefore = map.uiCurrentCircle->anchoredPosition;
+    map.lockCenterAtPlayer = true;
+    Step();
+    EXPECT_NEAR(map.uiPlayer->anchoredPosition.x, -size.x / 2, 0.01f);
+    EXPECT_NEAR(map.uiPlayer->anchoredPosition.y, -size.y / 2, 0.01f);
+    EXPECT_NEAR(map.uiCurrentCircle->anchoredPosition.x - circleBefore.x, (0.5f - p.x) * size.x,
+                1);
+    // A map twice as wide as tall stretches the circles into ellipses.
+    map.uiMapSize = Vector2(2 * size.x, size.y);
+    Step();
+    EXPECT_NEAR(map.uiCurrentCircle->sizeDelta.x, 2 * map.uiCurrentCircle->sizeDelta.y, 0.01f);
+}
+
+}  // namespace
+}  // namespace arena::testing
