@@ -70,7 +70,9 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int damage) {
     SetHp(_hp - total);
     MatchStats::CountDamage(attacker, *this, hpBefore - _hp);
     if (!attacker) return;
-    attacker->SetHp(attacker->hp() + CeilToInt(attacker->TotalDamageRateLeechHp() * total));
+    // Heal only heals the living: a projectile still flying when its owner died brings back
+    // no one, and its owner's next death is still counted.
+    attacker->Heal(CeilToInt(attacker->TotalDamageRateLeechHp() * total));
     if (_hp == 0) {
         auto callbacks = onDead;
         for (auto& cb : callbacks) {

@@ -176,14 +176,26 @@ int BaseNetworkGameRule::CurrentPlayers() const {
     return room ? room->PlayerCount() : 0;
 }
 
+Team BaseNetworkGameRule::TeamForNextBot() const {
+    // Players and the bots made so far, by side.
+    int a = networkManager ? networkManager->CountPlayersInTeam(Team::TeamA) : 0;
+    int b = networkManager ? networkManager->CountPlayersInTeam(Team::TeamB) : 0;
+    for (const auto& bot : Bots) {
+        if (!bot) continue;
+        if (bot->playerTeam() == Team::TeamA) ++a;
+        if (bot->playerTeam() == Team::TeamB) ++b;
+    }
+    if (a != b) return a < b ? Team::TeamA : Team::TeamB;
+    // Even sides: the side after the last bot's, as the bots alternate.
+    return tempTeam == static_cast<uint8_t>(Team::TeamA) ? Team::TeamB : Team::TeamA;
+}
+
 void BaseNetworkGameRule::CreateBots(int count) {
     for (int i = 0; i < count; ++i) {
         BaseNetworkGameCharacter* bot = NewBot();
         if (!bot) continue;
         if (IsTeamGameplay()) {
-            tempTeam = tempTeam == static_cast<uint8_t>(Team::TeamA)
-                           ? static_cast<uint8_t>(Team::TeamB)
-                           : static_cast<uint8_t>(Team::TeamA);
+            tempTeam = static_cast<uint8_t>(TeamForNextBot());
             bot->SetPlayerTeam(static_cast<Team>(tempTeam));
         }
         if (networkManager) networkManager->RegisterCharacter(bot);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "character/team.h"
 #include "data/map_selection.h"
 #include "platform/engine/ref.h"
 
@@ -115,6 +116,8 @@ private:
     int RoomCapacity() const;
     int CurrentPlayers() const;
     void CreateBots(int count);
+    // The smaller side, counting players and bots; on even sides the one after the last bot's.
+    Team TeamForNextBot() const;
 };
 
 void ReadFields(FieldReader& r, BaseNetworkGameRule& rule);

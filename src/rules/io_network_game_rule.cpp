@@ -37,6 +37,9 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
     bot->set_selectCharacter(preset.GetSelectCharacter());
     bot->set_selectWeapons(
         MakeItemIdList(startWeapons.empty() ? preset.GetSelectWeapons() : GetStartWeapons()));
+    // The bot spawned when it was made, before its body and head raised its total: its first
+    // life starts at that total like every later one.
+    bot->SetHp(bot->TotalHp());
     return bot;
 }
 

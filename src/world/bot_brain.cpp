@@ -1,6 +1,6 @@
 // The bot's decisions, run on the master client every physics step: pick a walking target,
-// notice the first attackable character nearby, attack it in pulses (reloading, or moving on to
-// the next filled slot once a weapon's reserve is spent), walk and turn.
+// notice the first attackable character nearby, attack it in pulses (firing what is loaded,
+// reloading from the reserve, or moving on to the next slot that can fire), walk and turn.
 #include <cmath>
 
 #include "data/weapon_data.h"
@@ -13,6 +13,21 @@ namespace arena {
 
 bool BotEntity::IsReachedTargetPosition() const {
     return Math::Distance(transform().position(), targetPosition) < ReachedTargetDistance;
+}
+
+int BotEntity::NextSlotThatCanFire() const {
+    const int current = selectWeaponIndex();
+    for (int step = 1; step <= MAX_EQUIPPABLE_WEAPON_AMOUNT; ++step) {
+        // From the slot after the current one (the first slot when none is held).
+        const int slot = ((current < 0 ? -1 : current) + step) % MAX_EQUIPPABLE_WEAPON_AMOUNT;
+        if (slot == current) break;
+        const EquippedWeapon& weapon = equippedWeapons[static_cast<size_t>(slot)];
+        if (weapon.IsEmpty()) continue;
+        const WeaponData* data = weapon.GetWeaponData();
+        if (data && (data->unlimitAmmo || weapon.currentAmmo > 0 || weapon.currentReserveAmmo > 0))
+            return slot;
+    }
+    return -1;
 }
 
 bool BotEntity::FindEnemy(CharacterEntity*& enemy) const {
@@ -60,21 +75,18 @@ void BotEntity::UpdateMovements() {
         lastAttackTime = now;
         const EquippedWeapon weapon = CurrentEquippedWeapon();
         WeaponData* data = weapon.GetWeaponData();
-        // A weapon that needs no ammunition (melee) never runs dry, so it keeps attacking.
-        const bool unlimited = data && data->unlimitAmmo;
-        if (weapon.currentReserveAmmo >= 1 || unlimited) {
-            if (weapon.currentAmmo == 0 && !unlimited) {
-                ServerReload();
-            } else if (attackingActionId() < 0 && data) {
+        // A weapon that needs no ammunition (melee) never runs dry, so it keeps attacking. A
+        // picked-up weapon holds a magazine and no reserve: it fires what is loaded first.
+        const bool loaded = data && (data->unlimitAmmo || weapon.currentAmmo > 0);
+        if (loaded) {
+            if (attackingActionId() < 0)
                 set_attackingActionId(data->GetRandomAttackAnimation().actionId);
-            }
-        } else if (data) {
-            const int next = data->equipPosition + 1;
-            if (next >= 0 && next < MAX_EQUIPPABLE_WEAPON_AMOUNT &&
-                !equippedWeapons[static_cast<size_t>(next)].IsEmpty())
-                ServerChangeWeapon(next);
+        } else if (data && weapon.currentReserveAmmo > 0) {
+            ServerReload();
         } else {
-            ServerChangeWeapon(selectWeaponIndex() + 1);
+            // It cannot fire: on to the next slot that can, wrapping around past the last.
+            const int next = NextSlotThatCanFire();
+            if (next >= 0) ServerChangeWeapon(next);
         }
         lookAt = enemy->transform().position();
     } else if (attackingActionId() >= 0) {

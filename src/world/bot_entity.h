@@ -44,6 +44,9 @@ public:
     // The first collider around the bot whose character is another living one that the bot may
     // hurt; public so that tests can ask.
     bool FindEnemy(CharacterEntity*& enemy) const;
+    // The first slot after the current one, wrapping around, whose weapon can fire (rounds
+    // loaded or in reserve, or no ammunition needed); -1 when no other slot can.
+    int NextSlotThatCanFire() const;
     const Vector3& walkingTarget() const { return targetPosition; }
 
 protected:

@@ -2,6 +2,7 @@
 // they leave in the data folder's store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -108,6 +109,37 @@ TEST(Programs, EachInstallDrawsItsOwnNameUnlessASeedIsGiven) {
 
     EXPECT_EQ(nameOfAFreshRun({"--seed", "77"}), nameOfAFreshRun({"--seed", "77"}));
     EXPECT_EQ(RunArena({"--seed", "x7"}).exitCode, 2);
+}
+
+// ---- matches ---------------------------------------------------------------------------------
+
+TEST(Programs, TeamDeathMatchBotsMakeEvenSides) {
+    for (const char* bots : {"5", "6", "9"}) {
+        SCOPED_TRACE(std::string("bots ") + bots);
+        TempDir data;
+        ProgramRun run =
+            RunArena({"--headless", "--offline", "--rule", "team_death_match", "--bots", bots,
+                      "--time", "1", "--data-dir", data.path().string()});
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        const size_t a = CountOf(run.out, "Team A"), b = CountOf(run.out, "Team B");
+        EXPECT_EQ(a + b, static_cast<size_t>(std::stoi(bots) + 1)) << run.out;
+        EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << run.out;
+    }
+}
+
+TEST(Programs, TheShippedBotsFindTheFight) {
+    for (const char* rule : {"team_death_match", "death_match"}) {
+        SCOPED_TRACE(rule);
+        ProgramRun run =
+            RunArenaSim({"match", "--rule", rule, "--no-autopilot", "--time", "60", "--seed", "1"});
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        const nlohmann::json result = nlohmann::json::parse(run.out);
+        for (const auto& row : result["table"]) {
+            if (row["bot"].get<bool>()) {
+                EXPECT_GT(row["shotsFired"].get<int>(), 0) << row.dump();
+            }
+        }
+    }
 }
 
 // ---- options ---------------------------------------------------------------------------------

@@ -121,6 +121,26 @@ TEST_F(DamageTest, LeechHealsTheAttackerByItsShareOfTheHitUpToItsTotal) {
     }
 }
 
+TEST_F(DamageTest, LeechHealsOnlyTheLivingSoEachLifeEndsInOneCountedDeath) {
+    In(*w, [&] {
+        CharacterStats leech;
+        leech.addDamageRateLeechHp = 0.5f;
+        attacker->set_addStats(leech);
+        // The attacker dies while its projectile still flies; the projectile then hits.
+        attacker->SetHp(0);
+        const int deaths = attacker->dieCount();
+        victim->SetHp(victim->TotalHp());
+        victim->ReceiveDamage(attacker, 40);
+        EXPECT_EQ(attacker->hp(), 0);
+        EXPECT_TRUE(attacker->isDead);
+        // Still dead: a hit on it neither kills it a second time nor credits a killer.
+        const int victimKills = victim->killCount();
+        attacker->ReceiveDamage(victim, 1000);
+        EXPECT_EQ(attacker->dieCount(), deaths);
+        EXPECT_EQ(victim->killCount(), victimKills);
+    });
+}
+
 TEST_F(DamageTest, AKillRewardsTheKillerOnceAndTellsEveryone) {
     std::vector<std::string> notices;
     Manager(*w).onKillNotify = [&](const std::string& killer, const std::string& victimName,

@@ -23,10 +23,11 @@ TEST_F(MatchRulesTest, BotsFillOnlyTheFreePlacesAndAlternateTeams) {
     World& host = *worlds[0];
     // Five wanted, three places left.
     ASSERT_TRUE(StepUntil([&] { return Bots(host) == 3 && Bots(*worlds[2]) == 3; }));
+    // The players took A, B, A: the bots fill the smaller side, then alternate on even sides.
     std::vector<Team> teams;
     for (auto& bot : Rule(host, "team_death_match")->Bots)
         teams.push_back(bot->playerTeam());
-    EXPECT_EQ(teams, (std::vector<Team>{Team::TeamA, Team::TeamB, Team::TeamA}));
+    EXPECT_EQ(teams, (std::vector<Team>{Team::TeamB, Team::TeamA, Team::TeamB}));
     // The others learn the bots' names and teams from their own remote calls.
     for (BotEntity* bot :
          In(*worlds[1], [&] { return worlds[1]->FindObjectsOfType<BotEntity>(); })) {

@@ -57,7 +57,7 @@ TEST_F(BotBrainTest, InATeamMatchTeamMatesAreNeverChosen) {
     EXPECT_FALSE(In(w, [&] { return seeker->FindEnemy(enemy); }));
 }
 
-TEST_F(BotBrainTest, ABotAttacksReloadsAndMovesOnToTheNextFilledSlotWhenTheReserveIsSpent) {
+TEST_F(BotBrainTest, ABotFiresWhatIsLoadedReloadsAndSwitchesOnlyWhenItCannotFire) {
     World& w = StartOffline();
     CharacterEntity* player = LocalCharacter(w);
     BotEntity* bot = AddBot(w, kQuiet, {"pistol", "rifle"}, "Gunner");
@@ -81,26 +81,60 @@ TEST_F(BotBrainTest, ABotAttacksReloadsAndMovesOnToTheNextFilledSlotWhenTheReser
     EXPECT_TRUE(bot->isReloading);
     EXPECT_EQ(bot->selectWeaponIndex(), 0);
 
-    // A full magazine but no reserve: the next filled slot, instead of an attack.
+    // A loaded magazine and no reserve, as a picked-up weapon: it fires what is loaded.
     In(w, [&] {
         bot->InterruptReload();
         SetSlot(bot, 0, "pistol", 12, 0);
     });
     Step();
-    EXPECT_EQ(bot->selectWeaponIndex(), 1);
+    EXPECT_GE(bot->attackingActionId(), 0);
+    EXPECT_EQ(bot->selectWeaponIndex(), 0);
 
-    // Rounds and reserve: it attacks.
-    In(w, [&] { SetSlot(bot, 1, "rifle", 30, 120); });
+    // Nothing loaded, nothing in reserve: on to the next slot that can fire.
+    In(w, [&] {
+        bot->set_attackingActionId(-1);
+        SetSlot(bot, 0, "pistol", 0, 0);
+        SetSlot(bot, 1, "rifle", 30, 120);
+    });
+    Step();
+    EXPECT_EQ(bot->selectWeaponIndex(), 1);
     Step();
     EXPECT_GE(bot->attackingActionId(), 0);
 
-    // The last filled slot spent: it stays there, never wrapping to slot 0.
+    // The last slot spent: the switch wraps around to a first slot that can fire again...
     In(w, [&] {
         bot->set_attackingActionId(-1);
-        SetSlot(bot, 1, "rifle", 30, 0);
+        SetSlot(bot, 0, "pistol", 5, 0);
+        SetSlot(bot, 1, "rifle", 0, 0);
+    });
+    Step();
+    EXPECT_EQ(bot->selectWeaponIndex(), 0);
+
+    // ...and skips slots that cannot; with none able to fire it keeps what it holds.
+    In(w, [&] {
+        bot->set_attackingActionId(-1);
+        SetSlot(bot, 0, "pistol", 0, 0);
     });
     Step(3);
-    EXPECT_EQ(bot->selectWeaponIndex(), 1);
+    EXPECT_EQ(bot->selectWeaponIndex(), 0);
+    EXPECT_LT(bot->attackingActionId(), 0);
+}
+
+TEST_F(BotBrainTest, EveryBotStartsItsFirstLifeAtTheFullTotalOfItsBody) {
+    World& w = StartOffline();
+    In(w, [&] {
+        auto* rule = dynamic_cast<BaseNetworkGameRule*>(Manager(w).gameRule);
+        GameplayManager& gameplay = Gameplay(w);
+        bool bodyRaisedTheTotal = false;
+        // The presets are drawn at random: enough bots to meet the heavier bodies.
+        for (int i = 0; i < 30; ++i) {
+            auto* bot = dynamic_cast<BotEntity*>(rule->NewBot());
+            ASSERT_NE(bot, nullptr);
+            EXPECT_EQ(bot->hp(), bot->TotalHp()) << bot->playerName();
+            bodyRaisedTheTotal |= bot->TotalHp() > gameplay.baseMaxHp;
+        }
+        EXPECT_TRUE(bodyRaisedTheTotal);
+    });
 }
 
 TEST_F(BotBrainTest, AMeleeBotKeepsAttackingWithoutAnyAmmunition) {
