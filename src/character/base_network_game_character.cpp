@@ -90,7 +90,7 @@ void BaseNetworkGameCharacter::SetScore(int value) {
     if (!IsMasterClient() || value == _score) return;
     if (value > _score && NetworkManager) NetworkManager->OnScoreIncrease(*this, value - _score);
     _score = value;
-    RpcOthers("RpcUpdateScore", value);
+    RpcOthers(character_calls::RpcUpdateScore, value);
 }
 
 void BaseNetworkGameCharacter::SetKillCount(int value) {
@@ -98,19 +98,19 @@ void BaseNetworkGameCharacter::SetKillCount(int value) {
     if (value > _killCount && NetworkManager)
         NetworkManager->OnKillIncrease(*this, value - _killCount);
     _killCount = value;
-    RpcOthers("RpcUpdateKillCount", value);
+    RpcOthers(character_calls::RpcUpdateKillCount, value);
 }
 
 void BaseNetworkGameCharacter::SetAssistCount(int value) {
     if (!IsMasterClient() || value == _assistCount) return;
     _assistCount = value;
-    RpcOthers("RpcUpdateAssistCount", value);
+    RpcOthers(character_calls::RpcUpdateAssistCount, value);
 }
 
 void BaseNetworkGameCharacter::SetDieCount(int value) {
     if (!IsMasterClient() || value == _dieCount) return;
     _dieCount = value;
-    RpcOthers("RpcUpdateDieCount", value);
+    RpcOthers(character_calls::RpcUpdateDieCount, value);
 }
 
 namespace {
@@ -135,15 +135,15 @@ int BaseNetworkGameCharacter::DieCount() const {
 
 void BaseNetworkGameCharacter::SendCounters(int32_t targetActor) {
     if (targetActor == 0) {
-        RpcOthers("RpcUpdateScore", _score);
-        RpcOthers("RpcUpdateKillCount", _killCount);
-        RpcOthers("RpcUpdateAssistCount", _assistCount);
-        RpcOthers("RpcUpdateDieCount", _dieCount);
+        RpcOthers(character_calls::RpcUpdateScore, _score);
+        RpcOthers(character_calls::RpcUpdateKillCount, _killCount);
+        RpcOthers(character_calls::RpcUpdateAssistCount, _assistCount);
+        RpcOthers(character_calls::RpcUpdateDieCount, _dieCount);
     } else {
-        RpcTo(targetActor, "RpcUpdateScore", _score);
-        RpcTo(targetActor, "RpcUpdateKillCount", _killCount);
-        RpcTo(targetActor, "RpcUpdateAssistCount", _assistCount);
-        RpcTo(targetActor, "RpcUpdateDieCount", _dieCount);
+        RpcTo(targetActor, character_calls::RpcUpdateScore, _score);
+        RpcTo(targetActor, character_calls::RpcUpdateKillCount, _killCount);
+        RpcTo(targetActor, character_calls::RpcUpdateAssistCount, _assistCount);
+        RpcTo(targetActor, character_calls::RpcUpdateDieCount, _dieCount);
     }
 }
 
@@ -169,15 +169,15 @@ void BaseNetworkGameCharacter::Init() {
 
 void BaseNetworkGameCharacter::Awake() {
     // Counter updates come only from the master client.
-    auto counter = [this](const char* method, void (BaseNetworkGameCharacter::*receiver)(int)) {
-        OnRpcFrom<int>(method, [this, receiver](const RpcInfo& info, int v) {
+    auto counter = [this](RemoteCall<int> call, void (BaseNetworkGameCharacter::*receiver)(int)) {
+        OnRpcFrom(call, [this, receiver](const RpcInfo& info, int v) {
             if (FromMasterClient(info)) (this->*receiver)(v);
         });
     };
-    counter("RpcUpdateScore", &BaseNetworkGameCharacter::RpcUpdateScore);
-    counter("RpcUpdateKillCount", &BaseNetworkGameCharacter::RpcUpdateKillCount);
-    counter("RpcUpdateAssistCount", &BaseNetworkGameCharacter::RpcUpdateAssistCount);
-    counter("RpcUpdateDieCount", &BaseNetworkGameCharacter::RpcUpdateDieCount);
+    counter(character_calls::RpcUpdateScore, &BaseNetworkGameCharacter::RpcUpdateScore);
+    counter(character_calls::RpcUpdateKillCount, &BaseNetworkGameCharacter::RpcUpdateKillCount);
+    counter(character_calls::RpcUpdateAssistCount, &BaseNetworkGameCharacter::RpcUpdateAssistCount);
+    counter(character_calls::RpcUpdateDieCount, &BaseNetworkGameCharacter::RpcUpdateDieCount);
     Init();
 }
 

@@ -15,6 +15,14 @@ namespace arena {
 
 class BaseNetworkGameManager;
 
+namespace character_calls {
+// Master to others: the four match counters.
+ARENA_REMOTE_CALL(RpcUpdateScore, int);
+ARENA_REMOTE_CALL(RpcUpdateKillCount, int);
+ARENA_REMOTE_CALL(RpcUpdateAssistCount, int);
+ARENA_REMOTE_CALL(RpcUpdateDieCount, int);
+}  // namespace character_calls
+
 class BaseNetworkGameCharacter : public MatchBehaviour {
 public:
     std::vector<Ref<GameObject>> noTeamObjects;

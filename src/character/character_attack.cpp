@@ -104,8 +104,8 @@ Routine CharacterEntity::AttackRoutine(int actionId) {
                 EquippedWeapon slot = equippedWeapons[static_cast<size_t>(_selectWeaponIndex)];
                 slot.DecreaseAmmo(1);
                 equippedWeapons[static_cast<size_t>(_selectWeaponIndex)] = slot;
-                RpcAll("RpcUpdateEquippedWeaponsAmmo", _selectWeaponIndex, slot.currentAmmo,
-                       slot.currentReserveAmmo);
+                RpcAll(character_calls::RpcUpdateEquippedWeaponsAmmo, _selectWeaponIndex,
+                       slot.currentAmmo, slot.currentReserveAmmo);
             }
         }
         if (weapon) PlayOneOf(weapon->attackFx, transform().position());
@@ -145,7 +145,7 @@ Routine CharacterEntity::ReloadRoutine() {
         EquippedWeapon slot = equippedWeapons[static_cast<size_t>(_selectWeaponIndex)];
         slot.Reload();
         equippedWeapons[static_cast<size_t>(_selectWeaponIndex)] = slot;
-        RpcAll("RpcUpdateEquippedWeaponsAmmo", _selectWeaponIndex, slot.currentAmmo,
+        RpcAll(character_calls::RpcUpdateEquippedWeaponsAmmo, _selectWeaponIndex, slot.currentAmmo,
                slot.currentReserveAmmo);
     }
     weapon = GetWeaponData();

@@ -24,9 +24,9 @@ void CharacterEntity::SetHp(int value) {
         if (!isDead) {
             // A room object's owner is the master client itself.
             if (ownerActor() != 0) {
-                RpcTo(ownerActor(), "RpcTargetDead");
+                RpcTo(ownerActor(), character_calls::RpcTargetDead);
             } else {
-                RpcMaster("RpcTargetDead");
+                RpcMaster(character_calls::RpcTargetDead);
             }
             deathTime = Time::unscaledTime();
             SetDieCount(dieCount() + 1);
@@ -53,7 +53,7 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int damage) {
     if (!IsMasterClient() || _hp <= 0 || _isInvincible) return;
     GameplayManager* gameplay = GameplayManager::Singleton();
     if (gameplay && !gameplay->CanReceiveDamage(*this, attacker)) return;
-    RpcAll("RpcEffect", attacker ? attacker->viewId() : 0, RPC_EFFECT_DAMAGE_HIT);
+    RpcAll(character_calls::RpcEffect, attacker ? attacker->viewId() : 0, RPC_EFFECT_DAMAGE_HIT);
     int total = damage - CeilToInt(TotalReduceDamageRate() * damage);
     if (_armor > 0) {
         if (_armor >= damage) {
@@ -80,8 +80,8 @@ void CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int damage) {
         }
         InterruptAttack();
         InterruptReload();
-        RpcOthers("RpcInterruptAttack");
-        RpcOthers("RpcInterruptReload");
+        RpcOthers(character_calls::RpcInterruptAttack);
+        RpcOthers(character_calls::RpcInterruptReload);
         attacker->KilledTarget(*this);
     }
 }
@@ -100,7 +100,8 @@ void CharacterEntity::KilledTarget(CharacterEntity& target) {
         for (const auto& reward : gameplay->rewardCurrencies) {
             int amount = reward.amount.Calculate(L, gameplay->maxLevel);
             // A bot's owner is the room: its rewards reach nobody's save.
-            if (owner != 0) RpcTo(owner, "RpcTargetRewardCurrency", reward.currencyId, amount);
+            if (owner != 0)
+                RpcTo(owner, character_calls::RpcTargetRewardCurrency, reward.currencyId, amount);
         }
     }
     SetKillCount(killCount() + 1);
@@ -135,7 +136,7 @@ void CharacterEntity::ServerSpawn(bool isWatchedAds) {
     transform().SetPosition(p);
     previousPosition.reset();
     int32_t owner = ownerActor();
-    if (owner != 0) RpcTo(owner, "RpcTargetSpawn", p.x, p.y, p.z);
+    if (owner != 0) RpcTo(owner, character_calls::RpcTargetSpawn, p.x, p.y, p.z);
     ServerRevive();
 }
 
@@ -150,8 +151,8 @@ void CharacterEntity::ServerRevive() {
         slot.ChangeWeaponId(slot.defaultId, 0);
         slot.SetMaxAmmo();
         equippedWeapons[static_cast<size_t>(i)] = slot;
-        RpcAll("RpcUpdateEquippedWeapons", i, slot.defaultId, slot.weaponId, slot.currentAmmo,
-               slot.currentReserveAmmo);
+        RpcAll(character_calls::RpcUpdateEquippedWeapons, i, slot.defaultId, slot.weaponId,
+               slot.currentAmmo, slot.currentReserveAmmo);
     }
     set_selectWeaponIndex(defaultWeaponIndex);
     isReloading = false;
@@ -182,8 +183,8 @@ void CharacterEntity::ServerChangeWeapon(int index) {
     set_selectWeaponIndex(index);
     InterruptAttack();
     InterruptReload();
-    RpcOthers("RpcInterruptAttack");
-    RpcOthers("RpcInterruptReload");
+    RpcOthers(character_calls::RpcInterruptAttack);
+    RpcOthers(character_calls::RpcInterruptReload);
 }
 
 void CharacterEntity::ChangeWeapon(int index) {
@@ -198,11 +199,11 @@ bool CharacterEntity::ServerChangeSelectWeapon(WeaponData* weaponData, int ammoA
     if (!slot.ChangeWeaponId(weaponData->GetHashId(), ammoAmount)) return false;
     InterruptAttack();
     InterruptReload();
-    RpcOthers("RpcInterruptAttack");
-    RpcOthers("RpcInterruptReload");
+    RpcOthers(character_calls::RpcInterruptAttack);
+    RpcOthers(character_calls::RpcInterruptReload);
     equippedWeapons[static_cast<size_t>(p)] = slot;
-    RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo,
-           slot.currentReserveAmmo);
+    RpcAll(character_calls::RpcUpdateEquippedWeapons, p, slot.defaultId, slot.weaponId,
+           slot.currentAmmo, slot.currentReserveAmmo);
     if (p == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
     return true;
 }
@@ -215,7 +216,8 @@ bool CharacterEntity::ServerFillWeaponAmmo(WeaponData* weaponData, int ammoAmoun
     if (slot.weaponId != weaponData->GetHashId()) return false;
     if (!slot.AddReserveAmmo(ammoAmount)) return false;
     equippedWeapons[static_cast<size_t>(p)] = slot;
-    RpcAll("RpcUpdateEquippedWeaponsAmmo", p, slot.currentAmmo, slot.currentReserveAmmo);
+    RpcAll(character_calls::RpcUpdateEquippedWeaponsAmmo, p, slot.currentAmmo,
+           slot.currentReserveAmmo);
     return true;
 }
 
@@ -227,7 +229,7 @@ void CharacterEntity::Reload() {
 void CharacterEntity::ServerReload() {
     if (!IsMasterClient() || !GetWeaponData()) return;
     StartReloadRoutine();
-    RpcOthers("RpcReload");
+    RpcOthers(character_calls::RpcReload);
 }
 
 void CharacterEntity::ServerAddAttribute(const std::string& name) {

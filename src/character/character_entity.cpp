@@ -24,85 +24,9 @@ CharacterEntity* CharacterEntity::FindByViewId(int32_t viewId) {
 
 // ---- replicated properties ---------------------------------------------------------------------
 
-void CharacterEntity::set_hp(int value) {
-    if (!IsMasterClient() || value == _hp) return;
-    _hp = value;
-    RpcOthers("RpcUpdateHp", value);
-}
-void CharacterEntity::set_armor(int value) {
-    if (!IsMasterClient() || value == _armor) return;
-    _armor = value;
-    RpcOthers("RpcUpdateArmor", value);
-}
-void CharacterEntity::set_exp(int value) {
-    if (!IsMasterClient() || value == _exp) return;
-    _exp = value;
-    RpcOthers("RpcUpdateExp", value);
-}
-void CharacterEntity::set_level(int value) {
-    if (!IsMasterClient() || value == _level) return;
-    _level = value;
-    RpcOthers("RpcUpdateLevel", value);
-}
-void CharacterEntity::set_statPoint(int value) {
-    if (!IsMasterClient() || value == _statPoint) return;
-    _statPoint = value;
-    RpcOthers("RpcUpdateStatPoint", value);
-}
-void CharacterEntity::set_watchAdsCount(int value) {
-    if (!IsMasterClient() || value == _watchAdsCount) return;
-    _watchAdsCount = value;
-    RpcOthers("RpcUpdateWatchAdsCount", value);
-}
-// Selections go to all: the master applies them through its own receiver, in call order.
-void CharacterEntity::set_selectCharacter(int value) {
-    if (!IsMasterClient() || value == _selectCharacter) return;
-    _selectCharacter = value;
-    RpcAll("RpcUpdateSelectCharacter", value);
-}
-void CharacterEntity::set_selectHead(int value) {
-    if (!IsMasterClient() || value == _selectHead) return;
-    _selectHead = value;
-    RpcAll("RpcUpdateSelectHead", value);
-}
-void CharacterEntity::set_selectWeapons(ItemIdList value) {
-    if (!IsMasterClient() || value == _selectWeapons) return;
-    if (!value) value = MakeItemIdList();
-    _selectWeapons = value;
-    RpcAll("RpcUpdateSelectWeapons", *value);
-}
-void CharacterEntity::set_selectCustomEquipments(ItemIdList value) {
-    if (!IsMasterClient() || value == _selectCustomEquipments) return;
-    if (!value) value = MakeItemIdList();
-    _selectCustomEquipments = value;
-    RpcAll("RpcUpdateSelectCustomEquipments", *value);
-}
-void CharacterEntity::set_selectWeaponIndex(int value) {
-    if (!IsMasterClient() || value == _selectWeaponIndex) return;
-    _selectWeaponIndex = value;
-    RpcAll("RpcUpdateSelectWeaponIndex", value);
-}
-void CharacterEntity::set_isInvincible(bool value) {
-    if (!IsMasterClient() || value == _isInvincible) return;
-    _isInvincible = value;
-    RpcOthers("RpcUpdateIsInvincible", value);
-}
-void CharacterEntity::set_attackingActionId(int value) {
-    if (!IsMasterClient() || value == _attackingActionId) return;
-    _attackingActionId = value;
-    RpcOthers("RpcUpdateAttackingActionId", value);
-    OnAttackActionChanged();
-}
-void CharacterEntity::set_addStats(const CharacterStats& value) {
-    if (!IsMasterClient()) return;  // sent on every set, changed or not
-    _addStats = value;
-    RpcOthers("RpcUpdateAddStats", ToJson(value).dump());
-}
-void CharacterEntity::set_extra(const std::string& value) {
-    if (!IsMasterClient() || value == _extra) return;
-    _extra = value;
-    RpcOthers("RpcUpdateExtra", value);
-}
+#define CHARACTER_ENTITY_SETTER(...) ARENA_PROPERTY_SETTER(CharacterEntity, __VA_ARGS__)
+CHARACTER_ENTITY_PROPERTIES(CHARACTER_ENTITY_SETTER)
+#undef CHARACTER_ENTITY_SETTER
 
 void CharacterEntity::RpcUpdateAddStats(const std::string& json) {
     CharacterStats stats;
@@ -175,8 +99,8 @@ void CharacterEntity::RpcUpdateSelectWeapons(ItemIdList value) {
         slot.SetMaxAmmo();
         equippedWeapons[static_cast<size_t>(p)] = slot;
         if (IsMasterClient()) {
-            RpcAll("RpcUpdateEquippedWeapons", p, slot.defaultId, slot.weaponId, slot.currentAmmo,
-                   slot.currentReserveAmmo);
+            RpcAll(character_calls::RpcUpdateEquippedWeapons, p, slot.defaultId, slot.weaponId,
+                   slot.currentAmmo, slot.currentReserveAmmo);
         }
     }
     set_selectWeaponIndex(defaultWeaponIndex);
@@ -281,176 +205,140 @@ void CharacterEntity::SetExp(int value) {
 
 void CharacterEntity::CmdInit(int head, int body, const std::vector<int>& weapons,
                               const std::vector<int>& equipments, const std::string& extraText) {
-    RpcMaster("RpcServerInit", head, body, weapons, equipments, extraText);
+    RpcMaster(character_calls::RpcServerInit, head, body, weapons, equipments, extraText);
 }
 void CharacterEntity::CmdReady() {
-    RpcMaster("RpcServerReady");
+    RpcMaster(character_calls::RpcServerReady);
 }
 void CharacterEntity::CmdRespawn(bool isWatchedAds) {
-    RpcMaster("RpcServerRespawn", isWatchedAds);
+    RpcMaster(character_calls::RpcServerRespawn, isWatchedAds);
 }
 void CharacterEntity::CmdAttack() {
-    RpcMaster("RpcServerAttack");
+    RpcMaster(character_calls::RpcServerAttack);
 }
 void CharacterEntity::CmdStopAttack() {
-    RpcMaster("RpcServerStopAttack");
+    RpcMaster(character_calls::RpcServerStopAttack);
 }
 void CharacterEntity::CmdReload() {
-    RpcMaster("RpcServerReload");
+    RpcMaster(character_calls::RpcServerReload);
 }
 void CharacterEntity::CmdAddAttribute(const std::string& name) {
-    RpcMaster("RpcServerAddAttribute", name);
+    RpcMaster(character_calls::RpcServerAddAttribute, name);
 }
 void CharacterEntity::CmdChangeWeapon(int index) {
-    RpcMaster("RpcServerChangeWeapon", index);
+    RpcMaster(character_calls::RpcServerChangeWeapon, index);
 }
 void CharacterEntity::CmdPickup(int pickupViewId) {
-    RpcMaster("RpcServerPickup", pickupViewId);
+    RpcMaster(character_calls::RpcServerPickup, pickupViewId);
 }
 void CharacterEntity::CmdDash() {
-    RpcOthers("RpcDash");
+    RpcOthers(character_calls::RpcDash);
 }
 
 void CharacterEntity::RegisterRemoteCalls() {
     // Property updates: accepted from the master client only.
+    CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_RECEIVER)
     auto fromMaster = [this](const RpcInfo& info) { return FromMasterClient(info); };
-    auto intProperty = [this, fromMaster](const char* method,
-                                          void (CharacterEntity::*receiver)(int)) {
-        OnRpcFrom<int>(method, [this, fromMaster, receiver](const RpcInfo& info, int v) {
-            if (fromMaster(info)) (this->*receiver)(v);
-        });
-    };
-    intProperty("RpcUpdateHp", &CharacterEntity::RpcUpdateHp);
-    intProperty("RpcUpdateArmor", &CharacterEntity::RpcUpdateArmor);
-    intProperty("RpcUpdateExp", &CharacterEntity::RpcUpdateExp);
-    intProperty("RpcUpdateLevel", &CharacterEntity::RpcUpdateLevel);
-    intProperty("RpcUpdateStatPoint", &CharacterEntity::RpcUpdateStatPoint);
-    intProperty("RpcUpdateWatchAdsCount", &CharacterEntity::RpcUpdateWatchAdsCount);
-    intProperty("RpcUpdateSelectCharacter", &CharacterEntity::RpcUpdateSelectCharacter);
-    intProperty("RpcUpdateSelectHead", &CharacterEntity::RpcUpdateSelectHead);
-    intProperty("RpcUpdateSelectWeaponIndex", &CharacterEntity::RpcUpdateSelectWeaponIndex);
-    intProperty("RpcUpdateAttackingActionId", &CharacterEntity::RpcUpdateAttackingActionId);
-    OnRpcFrom<std::vector<int>>("RpcUpdateSelectWeapons",
-                                [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
-                                    if (fromMaster(info))
-                                        RpcUpdateSelectWeapons(MakeItemIdList(std::move(ids)));
-                                });
-    OnRpcFrom<std::vector<int>>(
-        "RpcUpdateSelectCustomEquipments",
-        [this, fromMaster](const RpcInfo& info, std::vector<int> ids) {
-            if (fromMaster(info)) RpcUpdateSelectCustomEquipments(MakeItemIdList(std::move(ids)));
-        });
-    OnRpcFrom<bool>("RpcUpdateIsInvincible", [this, fromMaster](const RpcInfo& info, bool v) {
-        if (fromMaster(info)) RpcUpdateIsInvincible(v);
-    });
-    OnRpcFrom<std::string>("RpcUpdateAddStats",
-                           [this, fromMaster](const RpcInfo& info, std::string v) {
-                               if (fromMaster(info)) RpcUpdateAddStats(v);
-                           });
-    OnRpcFrom<std::string>("RpcUpdateExtra",
-                           [this, fromMaster](const RpcInfo& info, std::string v) {
-                               if (fromMaster(info)) RpcUpdateExtra(v);
-                           });
-    OnRpcFrom<int, int, int, int, int>(
-        "RpcUpdateEquippedWeapons",
-        [this, fromMaster](const RpcInfo& info, int index, int defaultId, int weaponId, int ammo,
-                           int reserve) {
-            if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
-            EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(index)];
-            slot.defaultId = defaultId;
-            slot.weaponId = weaponId;
-            slot.currentAmmo = ammo;
-            slot.currentReserveAmmo = reserve;
-            slot.weaponData = nullptr;
-            if (index == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
-        });
-    OnRpcFrom<int, int, int>(
-        "RpcUpdateEquippedWeaponsAmmo",
-        [this, fromMaster](const RpcInfo& info, int index, int ammo, int reserve) {
-            if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT) return;
-            equippedWeapons[static_cast<size_t>(index)].currentAmmo = ammo;
-            equippedWeapons[static_cast<size_t>(index)].currentReserveAmmo = reserve;
-        });
-    OnRpcFrom<>("RpcTargetDead", [this, fromMaster](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcUpdateEquippedWeapons,
+              [this, fromMaster](const RpcInfo& info, int index, int defaultId, int weaponId,
+                                 int ammo, int reserve) {
+                  if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT)
+                      return;
+                  EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(index)];
+                  slot.defaultId = defaultId;
+                  slot.weaponId = weaponId;
+                  slot.currentAmmo = ammo;
+                  slot.currentReserveAmmo = reserve;
+                  slot.weaponData = nullptr;
+                  if (index == _selectWeaponIndex) RpcUpdateSelectWeaponIndex(_selectWeaponIndex);
+              });
+    OnRpcFrom(character_calls::RpcUpdateEquippedWeaponsAmmo,
+              [this, fromMaster](const RpcInfo& info, int index, int ammo, int reserve) {
+                  if (!fromMaster(info) || index < 0 || index >= MAX_EQUIPPABLE_WEAPON_AMOUNT)
+                      return;
+                  equippedWeapons[static_cast<size_t>(index)].currentAmmo = ammo;
+                  equippedWeapons[static_cast<size_t>(index)].currentReserveAmmo = reserve;
+              });
+    OnRpcFrom(character_calls::RpcTargetDead, [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info)) deathTime = Time::unscaledTime();
     });
-    OnRpcFrom<float, float, float>(
-        "RpcTargetSpawn", [this, fromMaster](const RpcInfo& info, float x, float y, float z) {
-            if (fromMaster(info)) transform().SetPosition(Vector3(x, y, z));
-        });
-    OnRpcFrom<int, uint8_t>(
-        "RpcEffect", [this, fromMaster](const RpcInfo& info, int triggerViewId, uint8_t type) {
-            if (fromMaster(info)) PlayEffect(type, triggerViewId);
-        });
-    OnRpcFrom<>("RpcReload", [this, fromMaster](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcTargetSpawn,
+              [this, fromMaster](const RpcInfo& info, float x, float y, float z) {
+                  if (fromMaster(info)) transform().SetPosition(Vector3(x, y, z));
+              });
+    OnRpcFrom(character_calls::RpcEffect,
+              [this, fromMaster](const RpcInfo& info, int triggerViewId, uint8_t type) {
+                  if (fromMaster(info)) PlayEffect(type, triggerViewId);
+              });
+    OnRpcFrom(character_calls::RpcReload, [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info) && !IsMasterClient()) StartReloadRoutine();
     });
-    OnRpcFrom<>("RpcInterruptAttack", [this, fromMaster](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcInterruptAttack, [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info) && !IsMasterClient()) InterruptAttack();
     });
-    OnRpcFrom<>("RpcInterruptReload", [this, fromMaster](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcInterruptReload, [this, fromMaster](const RpcInfo& info) {
         if (fromMaster(info) && !IsMasterClient()) InterruptReload();
     });
     // Commands: run on the master, only for the character's own owner.
     auto command = [this](const RpcInfo& info) { return IsMasterClient() && FromOwner(info); };
-    OnRpcFrom<int, int, std::vector<int>, std::vector<int>, std::string>(
-        "RpcServerInit",
-        [this, command](const RpcInfo& info, int head, int body, std::vector<int> weapons,
-                        std::vector<int> equipments, std::string extraText) {
-            if (!command(info)) return;
-            BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
-            if (manager) {
-                manager->RegisterCharacter(this);
-                if (auto* rule = dynamic_cast<IONetworkGameRule*>(manager->gameRule)) {
-                    rule->NewPlayer(*this, head, body, weapons, equipments, extraText);
-                    SetHp(TotalHp());
-                    return;
-                }
-            }
-            set_selectHead(head);
-            set_selectCharacter(body);
-            set_selectWeapons(MakeItemIdList(std::move(weapons)));
-            set_selectCustomEquipments(MakeItemIdList(std::move(equipments)));
-            set_extra(extraText);
-            SetHp(TotalHp());
-        });
-    OnRpcFrom<>("RpcServerReady", [this, command](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcServerInit,
+              [this, command](const RpcInfo& info, int head, int body, std::vector<int> weapons,
+                              std::vector<int> equipments, std::string extraText) {
+                  if (!command(info)) return;
+                  BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+                  if (manager) {
+                      manager->RegisterCharacter(this);
+                      if (auto* rule = dynamic_cast<IONetworkGameRule*>(manager->gameRule)) {
+                          rule->NewPlayer(*this, head, body, weapons, equipments, extraText);
+                          SetHp(TotalHp());
+                          return;
+                      }
+                  }
+                  set_selectHead(head);
+                  set_selectCharacter(body);
+                  set_selectWeapons(MakeItemIdList(std::move(weapons)));
+                  set_selectCustomEquipments(MakeItemIdList(std::move(equipments)));
+                  set_extra(extraText);
+                  SetHp(TotalHp());
+              });
+    OnRpcFrom(character_calls::RpcServerReady, [this, command](const RpcInfo& info) {
         if (!command(info) || isReady) return;
         ServerSpawn(false);
         isReady = true;
     });
-    OnRpcFrom<bool>("RpcServerRespawn", [this, command](const RpcInfo& info, bool ads) {
+    OnRpcFrom(character_calls::RpcServerRespawn, [this, command](const RpcInfo& info, bool ads) {
         if (command(info)) ServerRespawn(ads);
     });
-    OnRpcFrom<>("RpcServerAttack", [this, command](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcServerAttack, [this, command](const RpcInfo& info) {
         if (command(info)) ServerAttack();
     });
-    OnRpcFrom<>("RpcServerStopAttack", [this, command](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcServerStopAttack, [this, command](const RpcInfo& info) {
         if (command(info)) set_attackingActionId(-1);
     });
-    OnRpcFrom<>("RpcServerReload", [this, command](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcServerReload, [this, command](const RpcInfo& info) {
         if (command(info)) ServerReload();
     });
-    OnRpcFrom<std::string>("RpcServerAddAttribute",
-                           [this, command](const RpcInfo& info, std::string name) {
-                               if (command(info)) ServerAddAttribute(name);
-                           });
-    OnRpcFrom<int>("RpcServerChangeWeapon", [this, command](const RpcInfo& info, int index) {
-        if (command(info)) ServerChangeWeapon(index);
-    });
-    OnRpcFrom<int>("RpcServerPickup", [this, command](const RpcInfo& info, int pickupViewId) {
-        if (command(info)) ServerPickup(pickupViewId, info.senderActor);
-    });
-    OnRpcFrom<>("RpcDash", [this](const RpcInfo& info) {
+    OnRpcFrom(character_calls::RpcServerAddAttribute,
+              [this, command](const RpcInfo& info, std::string name) {
+                  if (command(info)) ServerAddAttribute(name);
+              });
+    OnRpcFrom(character_calls::RpcServerChangeWeapon,
+              [this, command](const RpcInfo& info, int index) {
+                  if (command(info)) ServerChangeWeapon(index);
+              });
+    OnRpcFrom(character_calls::RpcServerPickup,
+              [this, command](const RpcInfo& info, int pickupViewId) {
+                  if (command(info)) ServerPickup(pickupViewId, info.senderActor);
+              });
+    OnRpcFrom(character_calls::RpcDash, [this](const RpcInfo& info) {
         // Dashes come from the character's owner only.
         if (FromOwner(info))
             isDashing = true, dashingTime = Time::unscaledTime(), dashInputMove = inputMove;
     });
-    OnRpcFrom<std::string, int>(
-        "RpcTargetRewardCurrency",
-        [this, fromMaster](const RpcInfo& info, std::string id, int amount) {
-            if (fromMaster(info)) OnRewardCurrency(id, amount);
-        });
+    OnRpcFrom(character_calls::RpcTargetRewardCurrency,
+              [this, fromMaster](const RpcInfo& info, std::string id, int amount) {
+                  if (fromMaster(info)) OnRewardCurrency(id, amount);
+              });
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -458,21 +346,7 @@ void CharacterEntity::RegisterRemoteCalls() {
 void CharacterEntity::Init() {
     if (!IsMasterClient()) return;
     BaseNetworkGameCharacter::Init();
-    set_hp(0);
-    set_armor(0);
-    set_exp(0);
-    set_level(1);
-    set_statPoint(0);
-    set_watchAdsCount(0);
-    set_selectCharacter(0);
-    set_selectHead(0);
-    set_selectWeapons(MakeItemIdList());
-    set_selectCustomEquipments(MakeItemIdList());
-    set_selectWeaponIndex(-1);
-    set_isInvincible(false);
-    set_attackingActionId(-1);
-    set_addStats(CharacterStats{});
-    set_extra("");
+    CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_RESET)
 }
 
 void CharacterEntity::Awake() {
@@ -490,28 +364,7 @@ void CharacterEntity::Awake() {
 }
 
 void CharacterEntity::SendProperties(int32_t actor) {
-    auto send = [&](const char* method, const auto& value) {
-        if (actor == 0) {
-            RpcOthers(method, value);
-        } else {
-            RpcTo(actor, method, value);
-        }
-    };
-    send("RpcUpdateHp", _hp);
-    send("RpcUpdateArmor", _armor);
-    send("RpcUpdateExp", _exp);
-    send("RpcUpdateLevel", _level);
-    send("RpcUpdateStatPoint", _statPoint);
-    send("RpcUpdateWatchAdsCount", _watchAdsCount);
-    send("RpcUpdateSelectCharacter", _selectCharacter);
-    send("RpcUpdateSelectHead", _selectHead);
-    send("RpcUpdateSelectWeapons", *_selectWeapons);
-    send("RpcUpdateSelectCustomEquipments", *_selectCustomEquipments);
-    send("RpcUpdateSelectWeaponIndex", _selectWeaponIndex);
-    send("RpcUpdateIsInvincible", _isInvincible);
-    send("RpcUpdateAttackingActionId", _attackingActionId);
-    send("RpcUpdateAddStats", ToJson(_addStats).dump());
-    send("RpcUpdateExtra", _extra);
+    CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_SEND)
 }
 
 void CharacterEntity::SyncData() {

@@ -23,6 +23,7 @@
 #include "data/character_stats.h"
 #include "data/item_data.h"
 #include "data/weapon_data.h"
+#include "network/replicated_property.h"
 
 namespace arena {
 
@@ -53,6 +54,79 @@ public:
 private:
     std::vector<Ref<PickupEntity>> items_;
 };
+
+// The character's remote calls besides its property updates; the handlers are registered in
+// character_entity.cpp (RegisterRemoteCalls).
+namespace character_calls {
+// Master to all: a weapon slot (slot, default id, weapon id, ammo, reserve ammo) and its ammo.
+ARENA_REMOTE_CALL(RpcUpdateEquippedWeapons, int, int, int, int, int);
+ARENA_REMOTE_CALL(RpcUpdateEquippedWeaponsAmmo, int, int, int);
+// Master to the owner: death, spawn position, a kill reward (currency id, amount).
+ARENA_REMOTE_CALL(RpcTargetDead);
+ARENA_REMOTE_CALL(RpcTargetSpawn, float, float, float);
+ARENA_REMOTE_CALL(RpcTargetRewardCurrency, std::string, int);
+// Master to all or others: an effect (trigger view id, RPC_EFFECT_…), reload and interrupts.
+ARENA_REMOTE_CALL(RpcEffect, int, uint8_t);
+ARENA_REMOTE_CALL(RpcReload);
+ARENA_REMOTE_CALL(RpcInterruptAttack);
+ARENA_REMOTE_CALL(RpcInterruptReload);
+// Owner to others.
+ARENA_REMOTE_CALL(RpcDash);
+// Commands, owner to master: head, body, weapons, equipment, extra text; the others.
+ARENA_REMOTE_CALL(RpcServerInit, int, int, std::vector<int>, std::vector<int>, std::string);
+ARENA_REMOTE_CALL(RpcServerReady);
+ARENA_REMOTE_CALL(RpcServerRespawn, bool);
+ARENA_REMOTE_CALL(RpcServerAttack);
+ARENA_REMOTE_CALL(RpcServerStopAttack);
+ARENA_REMOTE_CALL(RpcServerReload);
+ARENA_REMOTE_CALL(RpcServerAddAttribute, std::string);
+ARENA_REMOTE_CALL(RpcServerChangeWeapon, int);
+ARENA_REMOTE_CALL(RpcServerPickup, int);
+}  // namespace character_calls
+
+// An id list travels as its ids; stats as JSON text.
+template <>
+struct WireForm<ItemIdList> {
+    using Wire = std::vector<int>;
+    static const std::vector<int>& ToWire(const ItemIdList& value) { return *value; }
+    static ItemIdList FromWire(std::vector<int> ids) { return MakeItemIdList(std::move(ids)); }
+    static void Normalise(ItemIdList& value) {
+        if (!value) value = MakeItemIdList();
+    }
+};
+template <>
+struct WireForm<CharacterStats> {
+    using Wire = std::string;
+    static std::string ToWire(const CharacterStats& value) { return ToJson(value).dump(); }
+    static CharacterStats FromWire(const std::string& json) {
+        return CharacterStatsFromJsonText(json).value_or(CharacterStats{});
+    }
+    static void Normalise(CharacterStats&) {}
+};
+
+// The fifteen replicated properties, in the late joiner's catch-up order (and Init's): value
+// type, name, receiver (the remote call's name), reach, change rule, initial value, and what the
+// master's setter runs after sending (network/replicated_property.h). Selections go to all: the
+// master applies them through its own receiver, in call order. The stats are sent on every set.
+#define CHARACTER_ENTITY_PROPERTIES(X)                                                        \
+    X(int, hp, RpcUpdateHp, Others, IfChanged, 0, nullptr)                                    \
+    X(int, armor, RpcUpdateArmor, Others, IfChanged, 0, nullptr)                              \
+    X(int, exp, RpcUpdateExp, Others, IfChanged, 0, nullptr)                                  \
+    X(int, level, RpcUpdateLevel, Others, IfChanged, 1, nullptr)                              \
+    X(int, statPoint, RpcUpdateStatPoint, Others, IfChanged, 0, nullptr)                      \
+    X(int, watchAdsCount, RpcUpdateWatchAdsCount, Others, IfChanged, 0, nullptr)              \
+    X(int, selectCharacter, RpcUpdateSelectCharacter, All, IfChanged, 0, nullptr)             \
+    X(int, selectHead, RpcUpdateSelectHead, All, IfChanged, 0, nullptr)                       \
+    X(ItemIdList, selectWeapons, RpcUpdateSelectWeapons, All, IfChanged, MakeItemIdList(),    \
+      nullptr)                                                                                \
+    X(ItemIdList, selectCustomEquipments, RpcUpdateSelectCustomEquipments, All, IfChanged,    \
+      MakeItemIdList(), nullptr)                                                              \
+    X(int, selectWeaponIndex, RpcUpdateSelectWeaponIndex, All, IfChanged, -1, nullptr)        \
+    X(bool, isInvincible, RpcUpdateIsInvincible, Others, IfChanged, false, nullptr)           \
+    X(int, attackingActionId, RpcUpdateAttackingActionId, Others, IfChanged, -1,              \
+      &CharacterEntity::OnAttackActionChanged)                                                \
+    X(CharacterStats, addStats, RpcUpdateAddStats, Others, Always, CharacterStats{}, nullptr) \
+    X(std::string, extra, RpcUpdateExtra, Others, IfChanged, std::string(), nullptr)
 
 class CharacterEntity : public BaseNetworkGameCharacter {
 public:
@@ -110,37 +184,8 @@ public:
     float startReloadTime() const { return startReloadTime_; }
     float reloadDuration() const { return reloadDuration_; }
 
-    // ---- replicated properties (setters act on the master only) ----
-    int hp() const { return _hp; }
-    virtual void set_hp(int value);
-    int armor() const { return _armor; }
-    virtual void set_armor(int value);
-    int exp() const { return _exp; }
-    virtual void set_exp(int value);
-    int level() const { return _level; }
-    virtual void set_level(int value);
-    int statPoint() const { return _statPoint; }
-    virtual void set_statPoint(int value);
-    int watchAdsCount() const { return _watchAdsCount; }
-    virtual void set_watchAdsCount(int value);
-    int selectCharacter() const { return _selectCharacter; }
-    virtual void set_selectCharacter(int value);
-    int selectHead() const { return _selectHead; }
-    virtual void set_selectHead(int value);
-    const ItemIdList& selectWeapons() const { return _selectWeapons; }
-    virtual void set_selectWeapons(ItemIdList value);
-    const ItemIdList& selectCustomEquipments() const { return _selectCustomEquipments; }
-    virtual void set_selectCustomEquipments(ItemIdList value);
-    int selectWeaponIndex() const { return _selectWeaponIndex; }
-    virtual void set_selectWeaponIndex(int value);
-    bool isInvincible() const { return _isInvincible; }
-    virtual void set_isInvincible(bool value);
-    int attackingActionId() const { return _attackingActionId; }
-    virtual void set_attackingActionId(int value);
-    const CharacterStats& addStats() const { return _addStats; }
-    virtual void set_addStats(const CharacterStats& value);
-    const std::string& extra() const { return _extra; }
-    virtual void set_extra(const std::string& value);
+    // ---- replicated properties (CHARACTER_ENTITY_PROPERTIES: setters act on the master only) ----
+    CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_ACCESSORS)
 
     // Receivers (every participant the call reaches).
     virtual void RpcUpdateHp(int value) { _hp = value; }
@@ -292,21 +337,7 @@ protected:
         reloadDuration_ = duration;
     }
 
-    int _hp = 0;
-    int _armor = 0;
-    int _exp = 0;
-    int _level = 1;
-    int _statPoint = 0;
-    int _watchAdsCount = 0;
-    int _selectCharacter = 0;
-    int _selectHead = 0;
-    ItemIdList _selectWeapons = MakeItemIdList();
-    ItemIdList _selectCustomEquipments = MakeItemIdList();
-    int _selectWeaponIndex = -1;
-    bool _isInvincible = false;
-    int _attackingActionId = -1;
-    CharacterStats _addStats;
-    std::string _extra;
+    CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_VALUES)
 
 private:
     float startReloadTime_ = 0;

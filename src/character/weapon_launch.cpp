@@ -24,11 +24,13 @@ void LaunchWeapon(const WeaponData& weapon, CharacterEntity* attacker, bool isLe
             entity->weaponDamage = weapon.damage / weapon.spread;
         }
         if (manager) {
-            manager->RpcOthers("RpcCharacterAttack", weapon.GetHashId(), isLeftHandWeapon, position,
-                               direction, attackerViewId, addRotationX, addRotationY);
+            manager->RpcOthers(manager_calls::RpcCharacterAttack, weapon.GetHashId(),
+                               isLeftHandWeapon, position, direction, attackerViewId, addRotationX,
+                               addRotationY);
         }
     }
-    attacker->RpcAll("RpcEffect", attackerViewId, CharacterEntity::RPC_EFFECT_DAMAGE_SPAWN);
+    attacker->RpcAll(character_calls::RpcEffect, attackerViewId,
+                     CharacterEntity::RPC_EFFECT_DAMAGE_SPAWN);
 }
 
 }  // namespace arena

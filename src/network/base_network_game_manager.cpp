@@ -19,23 +19,22 @@ BaseNetworkGameManager* BaseNetworkGameManager::Singleton() {
 void BaseNetworkGameManager::Awake() {
     SimpleRoomNetworkManager::Awake();
     if (isDuplicate()) return;
-    OnRpcFrom<int, net::NetArray>("RpcUpdateScores",
-                                  [this](const RpcInfo& info, int length, net::NetArray objects) {
-                                      if (!FromMasterClient(info)) return;
-                                      RpcUpdateScores(length, objects);
-                                  });
-    OnRpcFrom<float, bool>("RpcMatchStatus",
-                           [this](const RpcInfo& info, float remains, bool ended) {
-                               if (!FromMasterClient(info)) return;
-                               RpcMatchStatus(remains, ended);
-                           });
-    OnRpcFrom<std::string, std::string, std::string>(
-        "RpcKillNotify",
-        [this](const RpcInfo& info, std::string killer, std::string victim, std::string weapon) {
-            if (!FromMasterClient(info)) return;
-            KillNotify(killer, victim, weapon);
-        });
-    OnRpcFrom<std::string>("RpcChangePlayerTeam", [this](const RpcInfo& info, std::string userId) {
+    OnRpcFrom(manager_calls::RpcUpdateScores,
+              [this](const RpcInfo& info, int length, net::NetArray objects) {
+                  if (!FromMasterClient(info)) return;
+                  RpcUpdateScores(length, objects);
+              });
+    OnRpcFrom(manager_calls::RpcMatchStatus,
+              [this](const RpcInfo& info, float remains, bool ended) {
+                  if (!FromMasterClient(info)) return;
+                  RpcMatchStatus(remains, ended);
+              });
+    OnRpcFrom(manager_calls::RpcKillNotify, [this](const RpcInfo& info, std::string killer,
+                                                   std::string victim, std::string weapon) {
+        if (!FromMasterClient(info)) return;
+        KillNotify(killer, victim, weapon);
+    });
+    OnRpcFrom(manager_calls::RpcChangePlayerTeam, [this](const RpcInfo& info, std::string userId) {
         RpcChangePlayerTeam(userId, info);
     });
 }
@@ -169,11 +168,12 @@ void BaseNetworkGameManager::SendKillNotify(const std::string& killerName,
                                             const std::string& victimName,
                                             const std::string& weaponId) {
     if (!IsMasterClient()) return;
-    RpcAll("RpcKillNotify", killerName, victimName, weaponId);
+    RpcAll(manager_calls::RpcKillNotify, killerName, victimName, weaponId);
 }
 
 void BaseNetworkGameManager::ChangePlayerTeam() {
-    if (RoomService* client = Rooms()) RpcMaster("RpcChangePlayerTeam", client->UserId());
+    if (RoomService* client = Rooms())
+        RpcMaster(manager_calls::RpcChangePlayerTeam, client->UserId());
 }
 
 void BaseNetworkGameManager::ResetGame() {
@@ -304,8 +304,8 @@ void BaseNetworkGameManager::OnPlayerEnteredRoom(const net::NetworkPlayer& playe
             int length = 0;
             net::NetArray objects;
             GetSortedScoresAsObjects(length, objects);
-            RpcTo(player.actorNumber, "RpcUpdateScores", length, objects);
-            RpcTo(player.actorNumber, "RpcMatchStatus", gameRule->RemainsMatchTime(),
+            RpcTo(player.actorNumber, manager_calls::RpcUpdateScores, length, objects);
+            RpcTo(player.actorNumber, manager_calls::RpcMatchStatus, gameRule->RemainsMatchTime(),
                   gameRule->IsMatchEnded());
             gameRule->AdjustBots();
         }
@@ -356,7 +356,7 @@ void BaseNetworkGameManager::ServerUpdate() {
             if (IsOfflineMode()) {
                 RpcUpdateScores(length, objects);
             } else {
-                RpcAll("RpcUpdateScores", length, objects);
+                RpcAll(manager_calls::RpcUpdateScores, length, objects);
             }
         }
         updateScoreTime = now;
@@ -367,7 +367,8 @@ void BaseNetworkGameManager::ServerUpdate() {
         if (IsOfflineMode()) {
             if (gameRule->IsMatchEnded()) isMatchEnded_ = true;
         } else {
-            RpcAll("RpcMatchStatus", gameRule->RemainsMatchTime(), gameRule->IsMatchEnded());
+            RpcAll(manager_calls::RpcMatchStatus, gameRule->RemainsMatchTime(),
+                   gameRule->IsMatchEnded());
         }
         if (!isMatchEnded_ && gameRule->IsMatchEnded()) isMatchEnded_ = true;
         updateMatchTime = now;

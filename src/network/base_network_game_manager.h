@@ -28,6 +28,17 @@ struct NetworkGameScore {
     friend bool operator==(const NetworkGameScore&, const NetworkGameScore&) = default;
 };
 
+namespace manager_calls {
+// Master to all or a late joiner: the sorted score table (length, rows) and the match status
+// (remaining time, ended).
+ARENA_REMOTE_CALL(RpcUpdateScores, int, net::NetArray);
+ARENA_REMOTE_CALL(RpcMatchStatus, float, bool);
+// Master to all: killer, victim, weapon id.
+ARENA_REMOTE_CALL(RpcKillNotify, std::string, std::string, std::string);
+// A player to the master: move me to the other team (my user id).
+ARENA_REMOTE_CALL(RpcChangePlayerTeam, std::string);
+}  // namespace manager_calls
+
 class BaseNetworkGameManager : public SimpleRoomNetworkManager {
 public:
     static constexpr const char* CUSTOM_ROOM_GAME_RULE = "G";

@@ -24,12 +24,12 @@ void GameNetworkManager::Awake() {
                                                rx, ry);
         };
     }
-    OnRpcFrom<int, bool, Vector3, Vector3, int, float, float>(
-        "RpcCharacterAttack", [this](const RpcInfo& info, int weaponId, bool left, Vector3 position,
-                                     Vector3 direction, int attacker, float rx, float ry) {
-            if (!FromMasterClient(info)) return;
-            RpcCharacterAttack(weaponId, left, position, direction, attacker, rx, ry);
-        });
+    OnRpcFrom(manager_calls::RpcCharacterAttack,
+              [this](const RpcInfo& info, int weaponId, bool left, Vector3 position,
+                     Vector3 direction, int attacker, float rx, float ry) {
+                  if (!FromMasterClient(info)) return;
+                  RpcCharacterAttack(weaponId, left, position, direction, attacker, rx, ry);
+              });
 }
 
 void GameNetworkManager::RpcAddPlayer() {

@@ -9,6 +9,12 @@
 
 namespace arena {
 
+namespace manager_calls {
+// Master to others, per projectile: weapon id, left hand, position, direction, attacker view id,
+// added rotation x and y.
+ARENA_REMOTE_CALL(RpcCharacterAttack, int, bool, Vector3, Vector3, int, float, float);
+}  // namespace manager_calls
+
 class GameNetworkManager : public BaseNetworkGameManager {
 public:
     static GameNetworkManager* Singleton();

@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "network/remote_call.h"
 #include "platform/net/network_client.h"
 
 namespace arena {
@@ -41,6 +43,30 @@ public:
     // Gives the object's network view a fixed scene view id (adding the view when missing).
     void UseFixedViewId(int32_t id);
 
+    // Declared remote calls (remote_call.h): the arguments take the declared types.
+    template <class... A>
+    void RpcAll(RemoteCall<A...> call, const std::type_identity_t<A>&... args) {
+        RpcAll(call.name, args...);
+    }
+    template <class... A>
+    void RpcOthers(RemoteCall<A...> call, const std::type_identity_t<A>&... args) {
+        RpcOthers(call.name, args...);
+    }
+    template <class... A>
+    void RpcMaster(RemoteCall<A...> call, const std::type_identity_t<A>&... args) {
+        RpcMaster(call.name, args...);
+    }
+    template <class... A>
+    void RpcTo(int32_t actor, RemoteCall<A...> call, const std::type_identity_t<A>&... args) {
+        RpcTo(actor, call.name, args...);
+    }
+    // Registers the handler of a declared call: f takes const RpcInfo& then the declared types.
+    template <class... A, class F>
+    void OnRpcFrom(RemoteCall<A...> call, F&& f) {
+        OnRpcFrom<A...>(call.name, std::forward<F>(f));
+    }
+
+    // By name, for calls whose name is built at run time.
     template <class... A>
     void RpcAll(const std::string& method, const A&... args) {
         if (NetworkView* v = networkView()) v->Rpc(method, net::RpcTarget::All, args...);
@@ -80,11 +106,6 @@ public:
                     std::apply([&](auto&... v) { handler(info, v...); }, values);
                 }
             });
-    }
-    template <class... A, class F>
-    void OnRpcSimple(const std::string& method, F&& f) {
-        std::function<void(A...)> fn(std::forward<F>(f));
-        OnRpcFrom<A...>(method, [fn](const RpcInfo&, A... a) { fn(a...); });
     }
 };
 

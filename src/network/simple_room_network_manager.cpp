@@ -55,10 +55,9 @@ void SimpleRoomNetworkManager::Awake() {
     UseFixedViewId(UNIQUE_VIEW_ID);
     sceneLoadedId_ =
         world().AddSceneLoaded([this](const std::string& name) { OnSceneLoaded(name); });
-    OnRpcFrom<std::string>("RpcPlayerSceneChanged", [this](const RpcInfo& info, std::string id) {
-        RpcPlayerSceneChanged(id, info);
-    });
-    OnRpcSimple<>("RpcAddPlayer", [this] { RpcAddPlayer(); });
+    OnRpcFrom(manager_calls::RpcPlayerSceneChanged,
+              [this](const RpcInfo& info, std::string id) { RpcPlayerSceneChanged(id, info); });
+    OnRpcFrom(manager_calls::RpcAddPlayer, [this](const RpcInfo&) { RpcAddPlayer(); });
 }
 
 void SimpleRoomNetworkManager::OnDestroy() {
@@ -284,7 +283,7 @@ Routine SimpleRoomNetworkManager::SceneLoadedRoutine(std::string sceneName) {
     if (!InRoom()) co_return;
     isMatchMaking_ = false;
     OnOnlineSceneChanged();
-    RpcMaster("RpcPlayerSceneChanged", Rooms()->UserId());
+    RpcMaster(manager_calls::RpcPlayerSceneChanged, Rooms()->UserId());
 }
 
 void SimpleRoomNetworkManager::TogglePlayerState() {
@@ -395,7 +394,7 @@ void SimpleRoomNetworkManager::RpcPlayerSceneChanged(const std::string& userId,
     const net::NetworkPlayer* player = GetPlayerById(userId);
     // Only the player itself reports its scene: a call naming someone else is ignored.
     if (!player || player->actorNumber != info.senderActor) return;
-    RpcTo(player->actorNumber, "RpcAddPlayer");
+    RpcTo(player->actorNumber, manager_calls::RpcAddPlayer);
 }
 
 void SimpleRoomNetworkManager::RpcAddPlayer() {

@@ -43,6 +43,14 @@ public:
     void Update() override;
 };
 
+// The remote calls of the managers' view (999), over the three manager classes.
+namespace manager_calls {
+// Any player to the master: this player's scene is loaded (its user id).
+ARENA_REMOTE_CALL(RpcPlayerSceneChanged, std::string);
+// Master to a player: make your character.
+ARENA_REMOTE_CALL(RpcAddPlayer);
+}  // namespace manager_calls
+
 class SimpleRoomNetworkManager : public MatchBehaviour {
 public:
     static constexpr int32_t UNIQUE_VIEW_ID = 999;

@@ -10,82 +10,6 @@
 
 namespace arena {
 
-namespace {
-template <class T>
-void SetIfMaster(const char* key, T value, T* localCopy = nullptr) {
-    if (!IsMasterClient()) return;
-    SetRoomProperty(key, net::NetValue(value));
-    if (localCopy) *localCopy = value;
-}
-}  // namespace
-
-float BaseNetworkGameRule::MatchTimeCountdown() const {
-    return GetRoomProperty<float>(MatchTimeCountdownKey, _matchTimeCountdown);
-}
-void BaseNetworkGameRule::SetMatchTimeCountdown(float v) {
-    SetIfMaster(MatchTimeCountdownKey, v, &_matchTimeCountdown);
-}
-bool BaseNetworkGameRule::IsBotAdded() const {
-    return GetRoomProperty<bool>(BotAddedKey, _isBotAdded);
-}
-void BaseNetworkGameRule::SetIsBotAdded(bool v) {
-    SetIfMaster(BotAddedKey, v, &_isBotAdded);
-}
-bool BaseNetworkGameRule::IsMatchEnded() const {
-    return GetRoomProperty<bool>(IsMatchEndedKey, _isMatchEnded);
-}
-void BaseNetworkGameRule::SetIsMatchEnded(bool v) {
-    SetIfMaster(IsMatchEndedKey, v, &_isMatchEnded);
-}
-int BaseNetworkGameRule::BotCount() const {
-    return GetRoomProperty<int32_t>(BotCountKey, _botCount);
-}
-void BaseNetworkGameRule::SetBotCount(int v) {
-    SetIfMaster<int32_t>(BotCountKey, v, &_botCount);
-}
-int BaseNetworkGameRule::MatchTime() const {
-    return GetRoomProperty<int32_t>(MatchTimeKey, 0);
-}
-void BaseNetworkGameRule::SetMatchTime(int v) {
-    SetIfMaster<int32_t>(MatchTimeKey, v);
-}
-int BaseNetworkGameRule::MatchKill() const {
-    return GetRoomProperty<int32_t>(MatchKillKey, 0);
-}
-void BaseNetworkGameRule::SetMatchKill(int v) {
-    SetIfMaster<int32_t>(MatchKillKey, v);
-}
-int BaseNetworkGameRule::MatchScore() const {
-    return GetRoomProperty<int32_t>(MatchScoreKey, 0);
-}
-void BaseNetworkGameRule::SetMatchScore(int v) {
-    SetIfMaster<int32_t>(MatchScoreKey, v);
-}
-int BaseNetworkGameRule::TeamScoreA() const {
-    return GetRoomProperty<int32_t>(TeamScoreAKey, 0);
-}
-void BaseNetworkGameRule::SetTeamScoreA(int v) {
-    SetIfMaster<int32_t>(TeamScoreAKey, v);
-}
-int BaseNetworkGameRule::TeamScoreB() const {
-    return GetRoomProperty<int32_t>(TeamScoreBKey, 0);
-}
-void BaseNetworkGameRule::SetTeamScoreB(int v) {
-    SetIfMaster<int32_t>(TeamScoreBKey, v);
-}
-int BaseNetworkGameRule::TeamKillA() const {
-    return GetRoomProperty<int32_t>(TeamKillAKey, 0);
-}
-void BaseNetworkGameRule::SetTeamKillA(int v) {
-    SetIfMaster<int32_t>(TeamKillAKey, v);
-}
-int BaseNetworkGameRule::TeamKillB() const {
-    return GetRoomProperty<int32_t>(TeamKillBKey, 0);
-}
-void BaseNetworkGameRule::SetTeamKillB(int v) {
-    SetIfMaster<int32_t>(TeamKillBKey, v);
-}
-
 float BaseNetworkGameRule::RemainsMatchTime() const {
     float countdown = MatchTimeCountdown();
     if (HasOptionMatchTime() && MatchTime() >= 1 && countdown > 0 && !IsMatchEnded())
@@ -111,7 +35,7 @@ void BaseNetworkGameRule::OnMasterChange(BaseNetworkGameManager& manager) {
 }
 
 void BaseNetworkGameRule::OnUpdate() {
-    if (!_isBotAdded) {
+    if (!isBotAdded_.local()) {
         AddBots();
         SetIsBotAdded(true);
     }

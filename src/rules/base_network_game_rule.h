@@ -8,6 +8,7 @@
 
 #include "character/team.h"
 #include "data/map_selection.h"
+#include "network/room_value.h"
 #include "platform/engine/ref.h"
 
 namespace arena {
@@ -52,29 +53,30 @@ public:
     int DefaultMatchKill() const { return defaultMatchKill; }
     int DefaultMatchScore() const { return defaultMatchScore; }
 
-    // Room-backed state: reads fall back when the room lacks the key; writes are master-only.
-    float MatchTimeCountdown() const;
-    void SetMatchTimeCountdown(float value);
-    bool IsBotAdded() const;
-    void SetIsBotAdded(bool value);
-    bool IsMatchEnded() const;
-    void SetIsMatchEnded(bool value);
-    int BotCount() const;
-    void SetBotCount(int value);
-    int MatchTime() const;
-    void SetMatchTime(int value);
-    int MatchKill() const;
-    void SetMatchKill(int value);
-    int MatchScore() const;
-    void SetMatchScore(int value);
-    int TeamScoreA() const;
-    void SetTeamScoreA(int value);
-    int TeamScoreB() const;
-    void SetTeamScoreB(int value);
-    int TeamKillA() const;
-    void SetTeamKillA(int value);
-    int TeamKillB() const;
-    void SetTeamKillB(int value);
+    // Room-backed state (network/room_value.h): reads fall back when the room lacks the key;
+    // writes are master-only.
+    float MatchTimeCountdown() const { return matchTimeCountdown_.Get(); }
+    void SetMatchTimeCountdown(float value) { matchTimeCountdown_.Set(value); }
+    bool IsBotAdded() const { return isBotAdded_.Get(); }
+    void SetIsBotAdded(bool value) { isBotAdded_.Set(value); }
+    bool IsMatchEnded() const { return isMatchEnded_.Get(); }
+    void SetIsMatchEnded(bool value) { isMatchEnded_.Set(value); }
+    int BotCount() const { return botCount_.Get(); }
+    void SetBotCount(int value) { botCount_.Set(value); }
+    int MatchTime() const { return matchTime_.Get(); }
+    void SetMatchTime(int value) { matchTime_.Set(value); }
+    int MatchKill() const { return matchKill_.Get(); }
+    void SetMatchKill(int value) { matchKill_.Set(value); }
+    int MatchScore() const { return matchScore_.Get(); }
+    void SetMatchScore(int value) { matchScore_.Set(value); }
+    int TeamScoreA() const { return teamScoreA_.Get(); }
+    void SetTeamScoreA(int value) { teamScoreA_.Set(value); }
+    int TeamScoreB() const { return teamScoreB_.Get(); }
+    void SetTeamScoreB(int value) { teamScoreB_.Set(value); }
+    int TeamKillA() const { return teamKillA_.Get(); }
+    void SetTeamKillA(int value) { teamKillA_.Set(value); }
+    int TeamKillB() const { return teamKillB_.Get(); }
+    void SetTeamKillB(int value) { teamKillB_.Set(value); }
     float RemainsMatchTime() const;
 
     // Hooks, in the order the match calls them.
@@ -105,10 +107,18 @@ public:
     virtual void InitialClientObjects() = 0;
 
 protected:
-    float _matchTimeCountdown = 0;
-    bool _isBotAdded = false;
-    bool _isMatchEnded = false;
-    int _botCount = 0;
+    // The clock, the bot and end flags and the bot count keep a local copy.
+    RoomValue<float> matchTimeCountdown_{MatchTimeCountdownKey, 0, RoomValue<float>::kLocalCopy};
+    RoomValue<bool> isBotAdded_{BotAddedKey, false, RoomValue<bool>::kLocalCopy};
+    RoomValue<bool> isMatchEnded_{IsMatchEndedKey, false, RoomValue<bool>::kLocalCopy};
+    RoomValue<int32_t> botCount_{BotCountKey, 0, RoomValue<int32_t>::kLocalCopy};
+    RoomValue<int32_t> matchTime_{MatchTimeKey};
+    RoomValue<int32_t> matchKill_{MatchKillKey};
+    RoomValue<int32_t> matchScore_{MatchScoreKey};
+    RoomValue<int32_t> teamScoreA_{TeamScoreAKey};
+    RoomValue<int32_t> teamScoreB_{TeamScoreBKey};
+    RoomValue<int32_t> teamKillA_{TeamKillAKey};
+    RoomValue<int32_t> teamKillB_{TeamKillBKey};
     float matchTimeReduceTimer = 0;
     uint8_t tempTeam = 0;  // Team of the last bot
 

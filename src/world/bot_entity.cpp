@@ -6,10 +6,10 @@
 namespace arena {
 
 void BotEntity::Awake() {
-    OnRpcFrom<std::string>("RpcUpdateBotName", [this](const RpcInfo& info, std::string name) {
+    OnRpcFrom(bot_calls::RpcUpdateBotName, [this](const RpcInfo& info, std::string name) {
         if (FromMasterClient(info)) botPlayerName = name;
     });
-    OnRpcFrom<uint8_t>("RpcUpdateBotTeam", [this](const RpcInfo& info, uint8_t team) {
+    OnRpcFrom(bot_calls::RpcUpdateBotTeam, [this](const RpcInfo& info, uint8_t team) {
         if (FromMasterClient(info) && team <= static_cast<uint8_t>(Team::TeamB))
             botPlayerTeam = static_cast<Team>(team);
     });
@@ -25,27 +25,27 @@ void BotEntity::Awake() {
 void BotEntity::SetPlayerName(const std::string& value) {
     if (!IsMasterClient()) return;
     botPlayerName = value;
-    RpcAll("RpcUpdateBotName", value);
+    RpcAll(bot_calls::RpcUpdateBotName, value);
 }
 
 void BotEntity::SetPlayerTeam(Team value) {
     if (!IsMasterClient()) return;
     botPlayerTeam = value;
-    RpcOthers("RpcUpdateBotTeam", static_cast<uint8_t>(value));
+    RpcOthers(bot_calls::RpcUpdateBotTeam, static_cast<uint8_t>(value));
 }
 
 void BotEntity::SyncData() {
     if (!IsMasterClient()) return;
     CharacterEntity::SyncData();
-    RpcOthers("RpcUpdateBotName", botPlayerName);
-    RpcOthers("RpcUpdateBotTeam", static_cast<uint8_t>(botPlayerTeam));
+    RpcOthers(bot_calls::RpcUpdateBotName, botPlayerName);
+    RpcOthers(bot_calls::RpcUpdateBotTeam, static_cast<uint8_t>(botPlayerTeam));
 }
 
 void BotEntity::OnPlayerEnteredRoom(const net::NetworkPlayer& newPlayer) {
     if (!IsMasterClient()) return;
     CharacterEntity::OnPlayerEnteredRoom(newPlayer);
-    RpcTo(newPlayer.actorNumber, "RpcUpdateBotName", botPlayerName);
-    RpcTo(newPlayer.actorNumber, "RpcUpdateBotTeam", static_cast<uint8_t>(botPlayerTeam));
+    RpcTo(newPlayer.actorNumber, bot_calls::RpcUpdateBotName, botPlayerName);
+    RpcTo(newPlayer.actorNumber, bot_calls::RpcUpdateBotTeam, static_cast<uint8_t>(botPlayerTeam));
 }
 
 void BotEntity::OnSpawn() {

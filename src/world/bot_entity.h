@@ -7,6 +7,12 @@
 
 namespace arena {
 
+namespace bot_calls {
+// Master to all (when set) or others (catch-up): the bot's name and its team.
+ARENA_REMOTE_CALL(RpcUpdateBotName, std::string);
+ARENA_REMOTE_CALL(RpcUpdateBotTeam, uint8_t);
+}  // namespace bot_calls
+
 class BotEntity : public CharacterEntity {
 public:
     enum class Characteristic : uint8_t { Normal = 0, NoneAttack = 1 };

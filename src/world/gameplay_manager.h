@@ -24,6 +24,11 @@ public:
     virtual void SetPrefabName(const std::string& name) = 0;
 };
 
+namespace world_calls {
+// Master to others: the template name a spawned-by-name item's replacement is made from.
+ARENA_REMOTE_CALL(RpcUpdatePrefabName, std::string);
+}  // namespace world_calls
+
 class GameplayManager : public MatchBehaviour {
 public:
     static constexpr int32_t UNIQUE_VIEW_ID = 998;

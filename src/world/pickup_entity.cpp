@@ -28,7 +28,7 @@ void Erase(std::vector<Ref<CharacterEntity>>& list, const CharacterEntity* chara
 }  // namespace
 
 void PickupEntity::Awake() {
-    OnRpcFrom<std::string>("RpcUpdatePrefabName", [this](const RpcInfo& info, std::string name) {
+    OnRpcFrom(world_calls::RpcUpdatePrefabName, [this](const RpcInfo& info, std::string name) {
         if (FromMasterClient(info)) _prefabName = name;
     });
     for (Collider* c : gameObject().GetComponents<Collider>())
@@ -38,7 +38,7 @@ void PickupEntity::Awake() {
 void PickupEntity::SetPrefabName(const std::string& value) {
     if (!IsMasterClient() || value == _prefabName) return;
     _prefabName = value;
-    RpcOthers("RpcUpdatePrefabName", value);
+    RpcOthers(world_calls::RpcUpdatePrefabName, value);
 }
 
 std::string PickupEntity::IconTexture() const {

@@ -20,7 +20,7 @@ int CeilToInt(float v) {
 }  // namespace
 
 void PowerUpEntity::Awake() {
-    OnRpcFrom<std::string>("RpcUpdatePrefabName", [this](const RpcInfo& info, std::string name) {
+    OnRpcFrom(world_calls::RpcUpdatePrefabName, [this](const RpcInfo& info, std::string name) {
         if (FromMasterClient(info)) _prefabName = name;
     });
     for (Collider* c : gameObject().GetComponents<Collider>())
@@ -30,7 +30,7 @@ void PowerUpEntity::Awake() {
 void PowerUpEntity::SetPrefabName(const std::string& value) {
     if (!IsMasterClient() || value == _prefabName) return;
     _prefabName = value;
-    RpcOthers("RpcUpdatePrefabName", value);
+    RpcOthers(world_calls::RpcUpdatePrefabName, value);
 }
 
 void PowerUpEntity::OnTriggerEnter(Collider& other) {

@@ -83,7 +83,7 @@ void TrapEntity::Hit(Collider& other) {
     const int before = character->hp();
     character->SetHp(before - triggeredDamage);
     MatchStats::CountDamage(nullptr, *character, before - character->hp());
-    character->RpcAll("RpcEffect", viewId(), CharacterEntity::RPC_EFFECT_TRAP_HIT);
+    character->RpcAll(character_calls::RpcEffect, viewId(), CharacterEntity::RPC_EFFECT_TRAP_HIT);
 }
 
 }  // namespace arena
