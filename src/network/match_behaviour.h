@@ -62,9 +62,8 @@ public:
     }
     // Registers the handler of a declared call: f takes const RpcInfo& then the declared types.
     template <class... A, class F>
-    void OnRpcFrom(RemoteCall<A...> call, F&& f) {
-        OnRpcFrom<A...>(call.name, std::forward<F>(f));
-    }
+    requires std::is_invocable_v<F&, const RpcInfo&, A&...>
+    void OnRpcFrom(RemoteCall<A...> call, F&& f) { OnRpcFrom<A...>(call.name, std::forward<F>(f)); }
 
     // By name, for calls whose name is built at run time.
     template <class... A>
