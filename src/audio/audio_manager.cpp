@@ -6,6 +6,7 @@
 #include "audio/audio_source_setter.h"
 #include "audio/audio_toggle.h"
 #include "audio/background_music.h"
+#include "audio/button_sound.h"
 #include "audio/match_sounds.h"
 #include "character/combat_audio.h"
 #include "platform/audio/audio_clip.h"
@@ -167,6 +168,10 @@ void RegisterAudioSettingTypes(ComponentRegistry& registry) {
     registry.Register<MatchSounds>("MatchSounds", [](FieldReader& r, MatchSounds& s) {
         ReadAudioComponentFields(r, s);
         r("deathClip", s.deathClip)("pickupClip", s.pickupClip);
+    });
+    registry.Register<ButtonSound>("ButtonSound", [](FieldReader& r, ButtonSound& b) {
+        ReadAudioComponentFields(r, b);
+        r("clip", b.clip);
     });
     RegisterAudioWidgetTypes(registry);
 }

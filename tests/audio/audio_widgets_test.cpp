@@ -2,6 +2,7 @@
 #include "audio/audio_manager_fixture.h"
 #include "audio/audio_slider.h"
 #include "audio/audio_toggle.h"
+#include "audio/button_sound.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/input_source.h"
 #include "platform/ui/ui_system.h"
@@ -97,6 +98,35 @@ TEST_F(AudioWidgetsTest, WidgetsShowTheStoredSettingsWhenEnabled) {
     EXPECT_FLOAT_EQ(slider->value(), 0.6f);
     world->Destroy(&audioSlider->gameObject());  // the listener goes with it
     world->Step(1.0f / 60);
+}
+
+TEST_F(AudioWidgetsTest, ButtonsAndTogglesClickAtTheEffectsLevel) {
+    Canvas& canvas = *world->FindObjectOfType<Canvas>();
+    Button& button = ui::CreateButton(*world, "Play", canvas.transform(), Vector2(0.5f, 0.5f),
+                                      Vector2(200, 60), Vector2(0, 150), "Play");
+    auto& click = button.gameObject().AddComponent<ButtonSound>();
+    click.clip = Clip("ui_click");
+    auto& toggleClick = toggle->gameObject().AddComponent<ButtonSound>();
+    toggleClick.clip = Clip("ui_click");
+    manager->SetVolumeLevel("SFX", 0.4f);
+    auto clicks = [&] {
+        std::vector<AudioSystem::VoiceInfo> out;
+        for (const auto& v : audio->Voices())
+            if (v.clip == Clip("ui_click")) out.push_back(v);
+        return out;
+    };
+    Vector2 b = CenterOf(button);
+    Mouse(b, true, false);
+    EXPECT_TRUE(clicks().empty());  // a click is a press and a release on the button
+    Mouse(b, false, true);
+    ASSERT_EQ(clicks().size(), 1u);
+    EXPECT_NEAR(clicks()[0].gain, 0.4f, 1e-4f);
+    EXPECT_EQ(clicks()[0].pan, 0);
+    Vector2 t = CenterOf(*toggle);
+    Mouse(t, true, false);
+    EXPECT_TRUE(clicks().empty());  // the button's click was short
+    Mouse(t, false, true);
+    EXPECT_EQ(clicks().size(), 1u);
 }
 
 }  // namespace

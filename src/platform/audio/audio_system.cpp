@@ -149,6 +149,15 @@ void AudioSystem::PlayClipAtPoint(const AudioClip* clip, Vector3 position, float
     Begin(v);
 }
 
+void AudioSystem::PlayClip(const AudioClip* clip, float vol) {
+    if (!clip) return;
+    Voice v;
+    v.clip = clip;
+    v.volume = vol;
+    v.spatialBlend = 0;
+    Begin(v);
+}
+
 void AudioSystem::PlayMusic(const AudioClip* clip, float fadeSeconds) {
     Voice* current = Find(musicId_);
     if (current && current->clip == clip) return;

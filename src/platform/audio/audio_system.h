@@ -69,6 +69,8 @@ public:
 
     // Plays a clip once at a world position (nothing for a null clip).
     void PlayClipAtPoint(const AudioClip* clip, Vector3 position, float volume = 1);
+    // Plays a clip once, heard the same wherever the listener is (interface sounds).
+    void PlayClip(const AudioClip* clip, float volume = 1);
 
     // Loops clip as the music, cross-fading from what plays over fadeSeconds; the same clip again
     // keeps playing. Null fades the music out.

@@ -25,8 +25,8 @@ protected:
         if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
         std::filesystem::create_directories(root / "sounds");
-        for (const char* name :
-             {"shot_pistol.wav", "explosion.wav", "music_menu.ogg", "music_match.ogg"})
+        for (const char* name : {"shot_pistol.wav", "explosion.wav", "music_menu.ogg",
+                                 "music_match.ogg", "ui_click.wav"})
             std::filesystem::copy_file(std::filesystem::path(ARENA_CONTENT_DIR) / "sounds" / name,
                                        root / "sounds" / name);
         std::ofstream(root / "sounds" / "broken.wav") << "RIFF....WAVEjunk";

@@ -25,7 +25,7 @@ TEST_F(AudioTest, ClipsAreAssetsReadFromWavAndOggHeaders) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "broken.wav"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "is not a PCM WAV sound"));
     // Everything but the broken file is listed.
-    EXPECT_EQ(world->assets().LoadAll<AudioClip>().size(), 4u);
+    EXPECT_EQ(world->assets().LoadAll<AudioClip>().size(), 5u);
 }
 
 TEST_F(AudioTest, MediaFilesWithoutAReaderAreLeftOutAndNamesStayUnique) {
