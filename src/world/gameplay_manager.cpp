@@ -145,13 +145,17 @@ void ReadFields(FieldReader& r, GameplayManager::RewardCurrency& v) {
     r("currencyId", v.currencyId)("amount", v.amount);
 }
 void ReadFields(FieldReader& r, GameplayManager::PowerUpSpawnData& v) {
-    r("powerUpPrefab", v.powerUpPrefab)("amount", v.amount);
+    r("powerUpPrefab", v.powerUpPrefab).Range("amount", v.amount, 0, 1000);
 }
 void ReadFields(FieldReader& r, GameplayManager::PickupSpawnData& v) {
-    r("pickupPrefab", v.pickupPrefab)("amount", v.amount);
+    r("pickupPrefab", v.pickupPrefab).Range("amount", v.amount, 0, 1000);
 }
 
 void ReadFields(FieldReader& r, GameplayManager& g) {
+    r.Range("maxLevel", g.maxLevel, 1, 1000000).Range("baseMaxHp", g.baseMaxHp, 1, 1000000);
+    r.Range("baseMaxArmor", g.baseMaxArmor, 0, 1000000);
+    r.Range("respawnDuration", g.respawnDuration, 0.0f, 3600.0f);
+    r.Range("invincibleDuration", g.invincibleDuration, 0.0f, 3600.0f);
     r("maxLevel", g.maxLevel)("exp", g.exp)("rewardExp", g.rewardExp)(
         "rewardCurrencies", g.rewardCurrencies)("killScore", g.killScore)("baseMaxHp", g.baseMaxHp)(
         "baseMaxArmor", g.baseMaxArmor)("baseMoveSpeed", g.baseMoveSpeed)("baseWeaponDamageRate",

@@ -1,4 +1,6 @@
 // Registration of the world items (pickups, power-ups, traps) for templates and scenes.
+#include <climits>
+
 #include "data/weapon_data.h"
 #include "world/pickup_entity.h"
 #include "world/power_up_entity.h"
@@ -9,7 +11,8 @@ namespace arena {
 void RegisterWorldItemTypes(ComponentRegistry& registry) {
     registry.Register<PickupEntity>("PickupEntity", [](FieldReader& r, PickupEntity& p) {
         // "type" already names the component in JSON, so the pickup's type has its own key.
-        r("pickupType", p.type)("weaponData", p.weaponData)("ammoAmount", p.ammoAmount);
+        r("pickupType", p.type)("weaponData", p.weaponData);
+        r.Range("ammoAmount", p.ammoAmount, 0, INT_MAX);
         if (p.type != PickupEntity::PickupType::Weapon && p.type != PickupEntity::PickupType::Ammo)
             r.Fail("pickupType", "must be 0 (weapon) or 1 (ammunition)");
     });
@@ -18,9 +21,10 @@ void RegisterWorldItemTypes(ComponentRegistry& registry) {
                                                                                   p.powerUpEffect);
     });
     registry.Register<TrapEntity>("TrapEntity", [](FieldReader& r, TrapEntity& t) {
-        r("triggerableDuration", t.triggerableDuration)("triggeredDamage", t.triggeredDamage)(
-            "hitEffectPrefab", t.hitEffectPrefab)("moveSpeed", t.moveSpeed)(
-            "turnSpeed", t.turnSpeed)("moveWaypoints", t.moveWaypoints);
+        r.Range("triggerableDuration", t.triggerableDuration, 0.0f, 3600.0f);
+        r.Range("triggeredDamage", t.triggeredDamage, 0, 1000000);
+        r("hitEffectPrefab", t.hitEffectPrefab)("moveSpeed", t.moveSpeed)("turnSpeed", t.turnSpeed)(
+            "moveWaypoints", t.moveWaypoints);
     });
 }
 
