@@ -3,7 +3,7 @@
 // runs for the whole measurement; reports the healthy client's p50 and p99 round trip (Ping to
 // Pong, microseconds) and how many pings it got. Attacks: unfinished fragmented messages, a
 // handshake flood, sessions that never say Hello, state too big to send, a creation-cache flood,
-// join churn and a refusal-log flood; Baseline is no attack.
+// join churn, a refusal-log flood and messages behind a gap never filled; Baseline is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,8 +45,12 @@ public:
             return;
         }
         thread_ = std::thread([this] {
-            while (!stop_)
+            while (!stop_) {
+                double start = Now();
                 server_->Service(1);
+                double pass = Now() - start;
+                if (pass > longestPass_) longestPass_ = pass;
+            }
         });
     }
     ~ServerThread() {
@@ -54,17 +58,21 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     uint16_t port() const { return server_ ? server_->port() : 0; }
+    // The longest the server spent in one pass over its socket, in seconds.
+    double longestPass() const { return longestPass_; }
 
 private:
     std::unique_ptr<EnetServer> server_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<double> longestPass_{0};
 };
 
 // The healthy client: in room "home", a ping every 10 ms, each round trip timed.
 struct Healthy {
     EnetSession session{"127.0.0.1"};
     std::vector<double> rttMicros;
+    std::atomic<bool> measuring{false};
     size_t seen = 0;
     double nextPing = 0;
 
@@ -82,7 +90,7 @@ struct Healthy {
         session.Pump();
         auto& all = session.messages();
         for (; seen < all.size(); ++seen)
-            if (auto* pong = std::get_if<Pong>(&all[seen]))
+            if (auto* pong = std::get_if<Pong>(&all[seen]); pong && measuring)
                 rttMicros.push_back(
                     static_cast<double>(static_cast<uint32_t>(Now() * 1e6) - pong->clientTimeMs));
     }
@@ -194,6 +202,13 @@ Attack MakeAttack(int kind) {
                             (*sessions)[0]->Send(LoadLevel{"Elsewhere"});
                         PumpAll(*sessions);
                     }};
+        case 8:  // messages behind a gap that is never filled, from 24 sessions
+            return {[=](uint16_t p) { *sessions = Sessions("127.0.0.9", 24, p, true); },
+                    [=] {
+                        for (auto& s : *sessions)
+                            s->SendOutOfOrderMessages(50);
+                        PumpAll(*sessions);
+                    }};
         default:
             return {[](uint16_t) {}, [] {}};
     }
@@ -202,6 +217,7 @@ Attack MakeAttack(int kind) {
 void PingUnderAttack(benchmark::State& st) {
     int kind = static_cast<int>(st.range(0));
     std::vector<double> rtt;
+    double longestPass = 0;
     for (auto _ : st) {
         ServerThread server;
         Healthy healthy;
@@ -209,15 +225,28 @@ void PingUnderAttack(benchmark::State& st) {
             st.SkipWithError("the server or the healthy client did not start");
             return;
         }
+        // The healthy client polls on its own thread, so its figures do not wait on the attack;
+        // it plays a second before the attack starts, as a client in a match would have.
+        std::atomic<bool> stop{false};
+        std::thread player([&] {
+            while (!stop) {
+                healthy.Step();
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         Attack attack = MakeAttack(kind);
         attack.setup(server.port());
+        healthy.measuring = true;
         double end = Now() + 3.0;
         while (Now() < end) {
             attack.step();
-            healthy.Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        stop = true;
+        player.join();
         rtt = healthy.rttMicros;
+        longestPass = server.longestPass();
     }
     if (rtt.empty()) {
         st.SkipWithError("the healthy client got no answer");
@@ -227,14 +256,15 @@ void PingUnderAttack(benchmark::State& st) {
     st.counters["p50_us"] = rtt[rtt.size() / 2];
     st.counters["p99_us"] = rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)];
     st.counters["pongs"] = static_cast<double>(rtt.size());
+    st.counters["longest_pass_ms"] = longestPass * 1000;
 }
 
 const char* const kAttacks[] = {"Baseline",       "UnfinishedFragments", "HandshakeFlood",
                                 "SilentSessions", "OversizedState",      "CreationCacheFlood",
-                                "JoinChurn",      "RefusalLogFlood"};
+                                "JoinChurn",      "RefusalLogFlood",     "UndeliverableMessages"};
 
 void Register() {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 9; ++i)
         benchmark::RegisterBenchmark((std::string("PingUnderAttack/") + kAttacks[i]).c_str(),
                                      PingUnderAttack)
             ->Arg(i)

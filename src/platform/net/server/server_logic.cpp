@@ -569,14 +569,14 @@ struct ServerLogic::Impl {
         MergeProperties(next, m.properties);
         size_t bytes = 0;
         std::string why = RoomPropertiesRefusal(r, next, bytes);
-        for (auto& [key, value] : m.properties) {
-            if (std::find(r.options.lobbyKeys.begin(), r.options.lobbyKeys.end(), key) !=
-                r.options.lobbyKeys.end())
-                listDirty = true;
-        }
+        bool listed = std::any_of(m.properties.begin(), m.properties.end(), [&](const auto& kv) {
+            return std::find(r.options.lobbyKeys.begin(), r.options.lobbyKeys.end(), kv.first) !=
+                   r.options.lobbyKeys.end();
+        });
         if (why.empty() && !Pack(RoomPropertiesChanged{p.actor, std::move(m.properties)}))
             why = "the change is too large to relay";
         if (!why.empty()) return Refuse(p, Operation::Other, "room properties not changed: " + why);
+        listDirty = listDirty || listed;
         r.properties = std::move(next);
         r.propertyBytes = bytes;
         SendBytesToRoom(r, buffer);
