@@ -366,6 +366,38 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
     ExpectPlayersServed();
 }
 
+TEST_F(HostilePeers, APeerThatStopsReadingIsClosedBeforeItsQueueOutgrowsTheBound) {
+    EnetSession sleeper("127.0.0.15");
+    ASSERT_TRUE(sleeper.Join(port_, "sleeper"));
+    sleeper.Send(JoinRoom{"home"});
+    ASSERT_TRUE(WaitFor([&] { return sleeper.Count<JoinedRoom>() > 0; }, 5,
+                        [&] {
+                            sleeper.Pump();
+                            Tick();
+                        }));
+    int32_t target = 0;
+    for (auto& m : sleeper.messages())
+        if (auto* joined = std::get_if<JoinedRoom>(&m)) target = joined->localActor;
+    // From here on the sleeper reads nothing, while ten others send it 30 KB remote calls.
+    std::vector<std::unique_ptr<EnetSession>> senders;
+    NetArray args(30, NetValue(std::string(1000, 'x')));
+    for (int i = 0; i < 10; ++i) {
+        senders.push_back(std::make_unique<EnetSession>("127.0.0.16"));
+        ASSERT_TRUE(senders.back()->Join(port_, "sender" + std::to_string(i)));
+        senders.back()->Send(JoinRoom{"home"});
+        for (int n = 0; n < 15; ++n)
+            senders.back()->Send(Rpc{999, "Big", RpcTarget::Actor, target, args});
+    }
+    ASSERT_TRUE(WaitFor([&] { return server_->Printed("does not take what it is sent"); }, 10,
+                        [&] {
+                            for (auto& s : senders)
+                                s->Pump();
+                            Tick();
+                        }));
+    EXPECT_LT(GrowthKiB(), kMaxQueuedBytes / 1024 * 2 + kSlackKiB);
+    ExpectPlayersServed();
+}
+
 TEST_F(HostilePeers, JoinChurnIsThrottledAndTheRoomStaysOpen) {
     EnetSession churn("127.0.0.12");
     ASSERT_TRUE(churn.Join(port_, "churn"));

@@ -175,6 +175,7 @@ struct EnetServer::Impl : ServerOutput {
     };
     std::unordered_map<uint32_t, Bucket> handshakes;
     bool handshakesPending = false;
+    double lastQueueScan = 0;
 
     // The server being serviced on this thread, for ENet's intercept callback (which carries no
     // user pointer).
@@ -295,6 +296,34 @@ struct EnetServer::Impl : ServerOutput {
             at += size + (lengthAt ? u16(at + lengthAt) : 0);
         }
         return false;
+    }
+    // Bytes waiting to go to the peer or to be acknowledged by it; counting stops past the bound.
+    static size_t QueuedBytes(ENetPeer& peer) {
+        size_t bytes = 0, commands = 0;
+        for (ENetList* list : {&peer.outgoingCommands, &peer.sentReliableCommands}) {
+            for (ENetListIterator c = enet_list_begin(list); c != enet_list_end(list);
+                 c = enet_list_next(c)) {
+                // Each command costs its bookkeeping too, so a flood of tiny ones also ends.
+                bytes += reinterpret_cast<ENetOutgoingCommand*>(c)->fragmentLength + 64;
+                if (bytes > kMaxQueuedBytes || ++commands > kMaxQueuedBytes / 64) return bytes;
+            }
+        }
+        return bytes;
+    }
+    void CloseSlowReaders() {
+        double now = Now();
+        if (now - lastQueueScan < 0.25) return;
+        lastQueueScan = now;
+        std::vector<std::pair<PeerId, ENetPeer*>> slow;
+        for (auto& [id, peer] : peers)
+            if (QueuedBytes(*peer) > kMaxQueuedBytes) slow.emplace_back(id, peer);
+        for (auto& [id, peer] : slow) {
+            logic->ClosePeer(id, RefuseCode::RateLimited,
+                             "does not take what it is sent (over " +
+                                 std::to_string(kMaxQueuedBytes / 1024) + " KiB waiting)");
+            // What waits for it is dropped now rather than sent first.
+            enet_peer_disconnect_now(peer, static_cast<uint32_t>(RefuseCode::RateLimited));
+        }
     }
     // A half-open peer's answer is never resent: the peer is dropped instead when it has not
     // proven its address within the handshake time-out (a client repeats its request).
@@ -449,6 +478,7 @@ void EnetServer::Service(int timeoutMs) {
         }
     }
     s.logic->Tick(s.Now());
+    s.CloseSlowReaders();
     enet_host_flush(s.host);
 }
 

@@ -19,6 +19,9 @@ inline constexpr size_t kMaxEnetPeers = 4095;
 // What unfinished and undelivered messages of one peer may hold in ENet's buffers; past it ENet
 // leaves the sender's data unacknowledged, so the sender resends later.
 inline constexpr size_t kMaxWaitingDataBytes = 4 * kMaxMessageBytes;
+// What may wait in ENet's queues to one peer; a peer that does not take it (it stops
+// acknowledging, or acknowledges just enough to stay connected) is closed past it.
+inline constexpr size_t kMaxQueuedBytes = 128 * kMaxMessageBytes;
 // How long a handshake waits for the peer to prove its address. The server answers each
 // connection request once, with fewer bytes than the request, and never repeats the answer.
 inline constexpr uint32_t kHandshakeTimeoutMs = 2000;

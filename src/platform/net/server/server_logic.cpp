@@ -820,6 +820,12 @@ void ServerLogic::OnPacket(PeerId peer, std::span<const uint8_t> bytes, double n
     impl_->Dispatch(p, *decoded.message, now);
 }
 
+void ServerLogic::ClosePeer(PeerId peer, RefuseCode code, const std::string& reason) {
+    auto it = impl_->peers.find(peer);
+    if (it != impl_->peers.end())
+        impl_->ClosePeer(it->second, code, reason, ServerLogLevel::Warning);
+}
+
 void ServerLogic::Tick(double now) {
     Impl& s = *impl_;
     s.now = now;

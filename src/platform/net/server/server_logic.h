@@ -79,6 +79,9 @@ public:
     void OnPacket(PeerId peer, std::span<const uint8_t> bytes, double now);
     // Room list and count pushes, Hello time-outs.
     void Tick(double now);
+    // Closes a peer for a reason found outside the logic (the transport's own bounds): logged,
+    // told, and gone from its room like any closed peer.
+    void ClosePeer(PeerId peer, RefuseCode code, const std::string& reason);
 
     AppStats Stats() const;
     std::vector<std::string> RoomNames() const;
