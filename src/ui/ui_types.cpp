@@ -1,5 +1,6 @@
 #include "ui/ui_types.h"
 
+#include "ui/ui_character_overhead.h"
 #include "ui/ui_gameplay.h"
 #include "ui/ui_scores.h"
 #include "ui/ui_weapon_entry.h"
@@ -10,6 +11,7 @@ void RegisterUITypes(ComponentRegistry& registry) {
     RegisterWeaponEntryTypes(registry);
     RegisterGameplayScreenTypes(registry);
     RegisterScoreViewTypes(registry);
+    RegisterOverheadTypes(registry);
 }
 
 }  // namespace arena

@@ -12,6 +12,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
+#include "ui/ui_character_overhead.h"
 #include "ui/ui_gameplay.h"
 #include "ui/ui_scores.h"
 
@@ -221,6 +222,37 @@ TEST_F(UIGameplayTest, KillNoticesFillTheFeedAndFade) {
     EXPECT_EQ(textOf(lines->GetChild(1)), c->playerName() + " was killed by Cid's Unknow Weapon");
     Step(static_cast<int>(4.0f / kFrame) + 2);
     EXPECT_EQ(lines->childCount(), 0) << "each line goes after its time";
+}
+
+TEST_F(UIGameplayTest, EveryCharacterCarriesItsNameLevelAndHealthAbove) {
+    World& w = StartWithScreen("team_death_match");
+    CharacterEntity* player = LocalCharacter(w);
+    BotEntity* bot = AddBot(w, kQuiet, {"pistol"}, "Target");
+    Step(2);
+    auto overheadOf = [&](CharacterEntity* c) -> UICharacterOverhead* {
+        for (auto* o : w.FindObjectsOfType<UICharacterOverhead>())
+            if (o->character.get() == c) return o;
+        return nullptr;
+    };
+    UICharacterOverhead* mine = overheadOf(player);
+    UICharacterOverhead* theirs = overheadOf(bot);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(theirs->textName->text, "Target");
+    EXPECT_EQ(theirs->textLevel->text, "LV1");
+    EXPECT_TRUE(mine->localMarker->activeSelf());
+    EXPECT_FALSE(theirs->localMarker->activeSelf());
+    ASSERT_NE(player->playerTeam(), Team::None);
+    EXPECT_EQ(mine->teamColorImage->color.z > mine->teamColorImage->color.x,
+              player->playerTeam() == Team::TeamA)
+        << "blue for team A, orange for team B";
+
+    In(w, [&] { bot->SetHp(bot->TotalHp() / 2); });
+    Step();
+    EXPECT_NEAR(theirs->fillHp->fillAmount, 0.5f, 0.01f);
+    In(w, [&] { bot->SetHp(0); });
+    Step();
+    EXPECT_FALSE(theirs->content->activeSelf()) << "the dead carry no bar";
 }
 
 }  // namespace
