@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/match_setup.h"
+#include "camera/follow_camera.h"
 #include "audio/audio_manager.h"
 #include "battle_royale/br_gameplay_manager.h"
 #include "data/data_types.h"
@@ -66,6 +67,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterBattleRoyaleTypes(registry);
     RegisterAudioSettingTypes(registry);
     RegisterWidgetTypes(registry);
+    RegisterCameraTypes(registry);
     RegisterUITypes(registry);
 }
 

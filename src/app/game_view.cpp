@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/battle_royale_view.h"
+#include "camera/camera.h"
 #include "character/character_entity.h"
 #include "character/mesh_renderer.h"
 #include "platform/audio/audio_source.h"
@@ -45,8 +46,8 @@ std::unique_ptr<GameView> GameView::Create(std::string& error) {
 TopDownCamera& GameView::CameraOf(World& world) {
     if (TopDownCamera* camera = world.FindObjectOfType<TopDownCamera>(true)) return *camera;
     GameObject& object = world.CreateGameObject("GameViewCamera");
-    world.DontDestroyOnLoad(object);
-    object.AddComponent<AudioListener>();  // sounds are heard from the camera
+    // Sounds are heard from the camera: this one, unless the scene has its own.
+    if (!world.FindObjectOfType<Camera>()) object.AddComponent<AudioListener>();
     return object.AddComponent<TopDownCamera>();
 }
 
@@ -56,8 +57,18 @@ void GameView::Draw(World& world, int width, int height) {
     camera.viewportWidth = width;
     camera.viewportHeight = height;
     auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local());
-    camera.Follow(local ? local->transform().position() : Vector3(0));
-    if (local && !local->targetCamera) local->targetCamera = &camera;
+    if (Camera* scene = world.FindObjectOfType<Camera>()) {
+        // The scene's own camera (the follow rig) decides what is seen; the view draws from
+        // where it stands.
+        scene->pixelWidth = width;
+        scene->pixelHeight = height;
+        camera.transform().SetPositionAndRotation(scene->transform().position(),
+                                                  scene->transform().rotation());
+        camera.fieldOfView = scene->fieldOfView;
+    } else {
+        camera.Follow(local ? local->transform().position() : Vector3(0));
+        if (local && !local->targetCamera) local->targetCamera = &camera;
+    }
 
     renderer_->Begin(camera.ViewProjection(), Vector3(-0.3f, -1, 0.5f));
     for (GameObject* object : world.AllObjects()) {

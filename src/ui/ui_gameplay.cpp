@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "camera/follow_camera.h"
 #include "character/character_entity.h"
 #include "data/character_attributes.h"
 #include "data/formats.h"
@@ -258,7 +259,9 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
                 std::to_string(available - c.watchAdsCount()) + "/" + std::to_string(available));
         SetActive(respawnButtonContainer, remain == 0);
         SetText(textKilledBy, killedByText_);
+        FollowKiller(c);
     } else {
+        if (!killerName_.empty()) FollowKiller(c);
         SetActive(respawnUiContainer, false);
         isRespawnShown = false;
         killerName_.clear();
@@ -321,6 +324,22 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
         textMatchCountDown->text = t <= 0 ? std::string() : Format::ClockFromSeconds(t);
     }
     if (matchEndUi && manager) SetActive(matchEndUi, manager->IsMatchEnded());
+}
+
+void UIGameplay::FollowKiller(CharacterEntity& local) {
+    // While the player is dead the camera watches whoever killed it, then comes back.
+    FollowCamera* rig = world().FindObjectOfType<FollowCamera>();
+    if (!rig) return;
+    Transform* watch = &local.transform();
+    if (local.Hp() < 1 && !killerName_.empty()) {
+        for (CharacterEntity* other : world().FindObjectsOfType<CharacterEntity>()) {
+            if (other != &local && other->playerName() == killerName_ && !other->IsDead()) {
+                watch = &other->transform();
+                break;
+            }
+        }
+    }
+    if (rig->target.get() != watch) rig->target = Ref<Transform>(watch);
 }
 
 void RegisterGameplayScreenTypes(ComponentRegistry& registry) {

@@ -115,6 +115,7 @@ public:
 private:
     void Bind(const std::string& path, void (UIGameplay::*action)());
     void UpdateCharacter(CharacterEntity& character);
+    void FollowKiller(CharacterEntity& local);
     Routine AttributeDelay();
 
     bool isRespawnShown = false;
