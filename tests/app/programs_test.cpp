@@ -378,6 +378,28 @@ TEST(Programs, ASecondGameOnADataFolderIsRefusedWithTheReason) {
         RunArena({"--headless", "--frames", "1", "--data-dir", data.path().string()}).exitCode, 0);
 }
 
+TEST(Programs, AReadOnlyDataFolderIsReportedAsReadOnly) {
+    TempDir data;
+    std::filesystem::permissions(
+        data.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::vector<std::string> args = {"--headless", "--frames", "1", "--data-dir",
+                                     data.path().string()};
+    ProgramRun run;
+    if (geteuid() == 0) {
+        // Root writes anywhere: the game runs as a user who may not write there.
+        if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv";
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ARENA_PATH});
+        run = testing_support::RunProgram("/usr/bin/setpriv", args);
+    } else {
+        run = RunArena(args);
+    }
+    std::filesystem::permissions(data.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_NE(run.err.find("is read-only"), std::string::npos) << Describe(run);
+    EXPECT_EQ(run.err.find("not a valid preference store"), std::string::npos) << Describe(run);
+}
+
 TEST(Programs, ADamagedStoreIsKeptAsideAndTheGameStartsWithDefaults) {
     struct Case {
         const char* name;

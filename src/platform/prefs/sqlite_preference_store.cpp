@@ -172,7 +172,7 @@ bool SqlitePreferenceStore::Lock() {
              "data folder");
     } else if (error == EROFS || error == EACCES || error == EPERM) {
         Fail(PreferenceStoreProblem::ReadOnly,
-             "its folder is read-only (" + lockFile.string() + ": " + std::strerror(error) + ")");
+             "is read-only (cannot write " + lockFile.string() + ": " + std::strerror(error) + ")");
     } else {
         Fail(PreferenceStoreProblem::Unusable,
              "cannot lock " + lockFile.string() + ": " + std::strerror(error));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -392,6 +394,55 @@ TEST_F(SqliteStoreTest, FailedSaveKeepsTheChangesForTheNextSave) {
     store = Open();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->GetInt("kept"), 1);
+}
+
+// What a store that cannot be opened reports, as seen by a user who may not write there (a
+// child process without root's rights when the tests run as root).
+PreferenceStoreProblem ProblemOpening(const std::filesystem::path& file) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        PreferenceStoreFailure failure;
+        auto store = OpenSqlitePreferenceStore(file, PreferenceStoreAccess::ReadWrite, &failure);
+        _exit(store ? 101 : static_cast<int>(failure.problem));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<PreferenceStoreProblem>(WIFEXITED(status) ? WEXITSTATUS(status) : 102);
+}
+
+TEST_F(SqliteStoreTest, AStoreThatCannotBeWrittenIsReportedAsReadOnly) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::all);  // others may pass and write
+    {
+        auto store = Open();
+        ASSERT_NE(store, nullptr);
+        store->SetInt("kept", 1);
+        ASSERT_TRUE(store->Save());
+    }
+    // The folder may be written, the file may not.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(ProblemOpening(file), PreferenceStoreProblem::ReadOnly);
+    // Neither the folder nor the file may be written.
+    const fs::path folder = dir.path() / "locked";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(ProblemOpening(PreferenceFileIn(folder)), PreferenceStoreProblem::ReadOnly);
+    // A store in use by another writer, and a damaged one, are told apart from those.
+    auto running = Open();
+    ASSERT_NE(running, nullptr);
+    fs::permissions(file, fs::perms::all);
+    PreferenceStoreFailure failure;
+    EXPECT_EQ(OpenSqlitePreferenceStore(file, PreferenceStoreAccess::ReadWrite, &failure), nullptr);
+    EXPECT_EQ(failure.problem, PreferenceStoreProblem::InUse);
+    EXPECT_NE(failure.message.find("in use by another running game"), std::string::npos);
+    running.reset();
+    std::ofstream(dir.path() / "junk.sqlite3") << std::string(4096, 'j');
+    EXPECT_EQ(OpenSqlitePreferenceStore(dir.path() / "junk.sqlite3",
+                                        PreferenceStoreAccess::ReadWrite, &failure),
+              nullptr);
+    EXPECT_EQ(failure.problem, PreferenceStoreProblem::Damaged);
 }
 
 // ---- where the file lives -------------------------------------------------------------------
