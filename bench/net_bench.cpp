@@ -1,28 +1,28 @@
-// Room service load on loopback: arena-server's logic on ENet in its own thread, headless
-// clients in a few others.
-//  - RelayLoad/rooms/players: every client sends 20 state updates and 5 remote calls (to all) a
-//    second; reports delivered messages per second, p50/p99 latency of a remote call from
-//    sending to arrival, and the server thread's CPU use (share of one core).
-//  - BytesPerClient: one room of 10 at the client's default rates (10 state updates a second,
-//    each 23 bytes as NetworkTransform writes them, plus 5 remote calls a second); reports bytes
-//    and kbit/s received per client, ENet headers included (UDP/IP headers not).
+// The room service under load, measured on the real programs over loopback.
+//  - RelayLoad/rooms/players: arena-server as its own process, headless clients in this one
+//    (a few threads); every client sends 20 state updates and 5 remote calls (to all) a second.
+//    Reports delivered messages per second, the p50/p99 latency from sending to arrival of state
+//    updates and of remote calls, the server's CPU (share of one core) and its CPU time per
+//    delivered message.
+//  - RoomOfTen: ten participant processes (the game's own participant on the autopilot, see
+//    room_participant.cpp) in one death match on arena-server, each through a relay that counts
+//    its datagrams. Reports what each client downloads and uploads on the wire, IPv4 and UDP
+//    headers included, and the master's upload.
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/net/enet_transport.h"
+#include "bench_process.h"
 #include "platform/net/room_client.h"
 
 using namespace arena::net;
@@ -39,12 +39,6 @@ int32_t NowMicros() {
     return static_cast<int32_t>(Now() * 1e6);
 }
 
-double ThreadCpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void RaiseFileLimit() {
     rlimit r;
     if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
@@ -53,45 +47,12 @@ void RaiseFileLimit() {
     }
 }
 
-class ServerThread {
-public:
-    explicit ServerThread(size_t maxPeers) {
-        EnetServer::Options options;
-        options.port = 0;
-        options.maxPeers = maxPeers;
-        // Every bot connects from 127.0.0.1.
-        options.maxPeersPerAddress = maxPeers;
-        options.handshakesPerSecond = options.handshakeBurst = static_cast<double>(maxPeers);
-        ServerConfig config;
-        config.logLevel = ServerLogLevel::Warning;
-        std::string error;
-        server_ = EnetServer::Start(options, config, &error);
-        if (!server_) {
-            std::fprintf(stderr, "net_bench: %s\n", error.c_str());
-            return;
-        }
-        port_ = server_->port();
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "relay-server");
-            while (!stop_) {
-                server_->Service(1);
-                cpu_ = ThreadCpuSeconds();
-            }
-        });
-    }
-    ~ServerThread() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    uint16_t port() const { return port_; }
-    double cpu() const { return cpu_; }
+// A state update as NetworkTransform writes one (23 bytes), its first four carrying the time it
+// was sent.
+constexpr size_t kStateBytes = 23;
 
-private:
-    std::unique_ptr<EnetServer> server_;
-    uint16_t port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<double> cpu_{0};
+struct Latencies {
+    std::vector<int32_t> states, rpcs;
 };
 
 struct Bot : RoomCallbacks, RoomObjectHandler {
@@ -100,15 +61,25 @@ struct Bot : RoomCallbacks, RoomObjectHandler {
     int32_t viewId = 0;
     double nextState = 0, nextRpc = 0;
     uint64_t rpcs = 0, states = 0;
-    std::vector<int32_t>* latencies = nullptr;
+    Latencies* latencies = nullptr;
     bool measuring = false;
 
     void OnRpc(const RpcEvent& e) override {
         ++rpcs;
         if (measuring && !e.args.empty())
-            if (auto* sent = e.args[0].Get<int32_t>()) latencies->push_back(NowMicros() - *sent);
+            if (auto* sent = e.args[0].Get<int32_t>())
+                latencies->rpcs.push_back(NowMicros() - *sent);
     }
-    void OnSerialize(const SerializeEvent&) override { ++states; }
+    void OnSerialize(const SerializeEvent& e) override {
+        ++states;
+        if (!measuring) return;
+        for (const SerializeEntry& entry : e.entries) {
+            if (entry.state.size() < sizeof(int32_t)) continue;
+            int32_t sent;
+            std::memcpy(&sent, entry.state.data(), sizeof sent);
+            latencies->states.push_back(NowMicros() - sent);
+        }
+    }
 };
 
 struct Load {
@@ -118,8 +89,22 @@ struct Load {
     int threads = 4;
 };
 
+struct Percentiles {
+    double p50 = 0, p99 = 0;
+};
+
+Percentiles Of(std::vector<int32_t>& v) {
+    Percentiles p;
+    if (v.empty()) return p;
+    std::sort(v.begin(), v.end());
+    p.p50 = v[v.size() / 2];
+    p.p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    return p;
+}
+
 struct Result {
-    double messagesPerSecond = 0, p50 = 0, p99 = 0, serverCpu = 0, bytesPerClientPerSecond = 0;
+    double messagesPerSecond = 0, serverCpu = 0, serverMicrosPerMessage = 0;
+    Percentiles states, rpcs;
     bool ok = false;
 };
 
@@ -163,10 +148,16 @@ Result Run(const Load& load) {
     RaiseFileLimit();
     Result result;
     size_t total = static_cast<size_t>(load.rooms * load.players);
-    ServerThread server(total + 16);
-    if (!server.port()) return result;
+    bench::ServerProcess server;
+    // Every client comes from 127.0.0.1: the per-address limits make room for all of them.
+    const std::string peers = std::to_string(total + 16);
+    if (!server.Start({"--max-peers", peers, "--max-peers-per-address", peers, "--handshake-rate",
+                       std::to_string(total)})) {
+        std::fprintf(stderr, "net_bench: arena-server did not start\n");
+        return result;
+    }
     std::vector<std::unique_ptr<Bot>> bots;
-    std::vector<std::vector<int32_t>> latencies(static_cast<size_t>(load.threads));
+    std::vector<Latencies> latencies(static_cast<size_t>(load.threads));
     for (size_t i = 0; i < total; ++i) {
         auto b = std::make_unique<Bot>();
         b->index = i;
@@ -184,7 +175,7 @@ Result Run(const Load& load) {
     bool connected = true;
     for (size_t allowed = 100; connected; allowed += 100) {
         size_t limit = std::min(total, allowed);
-        connected = WaitAll(bots, load.threads, 30, [&](Bot& b) {
+        connected = WaitAll(bots, load.threads, 60, [&](Bot& b) {
             if (b.index >= limit) return true;
             if (b.client->State() == ClientState::Disconnected)
                 b.client->ConnectToMaster("127.0.0.1", server.port());
@@ -224,7 +215,7 @@ Result Run(const Load& load) {
         b->client->SendInstantiate(
             Instantiate{b->viewId, "Character", glm::vec3(0), {1, 0, 0, 0}, false, {}});
     }
-    std::vector<uint8_t> state(23, 0x5a);
+    std::vector<uint8_t> state(kStateBytes, 0x5a);
     double startAt = Now();
     for (size_t i = 0; i < total; ++i) {
         // Spread the sends over the period, as independent clients would.
@@ -235,8 +226,11 @@ Result Run(const Load& load) {
         double now = Now();
         if (now >= b.nextState) {
             b.nextState += 1.0 / load.statesPerSecond;
+            std::vector<uint8_t> bytes = state;  // threads drive bots side by side
+            const int32_t sent = NowMicros();
+            std::memcpy(bytes.data(), &sent, sizeof sent);
             b.client->SendSerialize(
-                Serialize{static_cast<uint32_t>(now * 1000), {{b.viewId, state}}});
+                Serialize{static_cast<uint32_t>(now * 1000), {{b.viewId, std::move(bytes)}}});
         }
         if (now >= b.nextRpc) {
             b.nextRpc += 1.0 / load.rpcsPerSecond;
@@ -245,35 +239,32 @@ Result Run(const Load& load) {
     };
     PumpAll(bots, load.threads, load.warmup, drive);
 
-    uint64_t messages0 = 0, bytes0 = 0;
+    uint64_t messages0 = 0;
     for (auto& b : bots) {
         messages0 += b->rpcs + b->states;
-        bytes0 += b->client->BytesReceived();
         b->measuring = true;
     }
-    double cpu0 = server.cpu();
+    double cpu0 = server.CpuSeconds();
     double t0 = Now();
     PumpAll(bots, load.threads, load.seconds, drive);
     double elapsed = Now() - t0;
-    double cpu1 = server.cpu();
-    uint64_t messages1 = 0, bytes1 = 0;
+    double cpu1 = server.CpuSeconds();
+    uint64_t messages1 = 0;
     for (auto& b : bots) {
         b->measuring = false;
         messages1 += b->rpcs + b->states;
-        bytes1 += b->client->BytesReceived();
     }
-    std::vector<int32_t> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
-    result.messagesPerSecond = static_cast<double>(messages1 - messages0) / elapsed;
-    if (!all.empty()) {
-        result.p50 = all[all.size() / 2];
-        result.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    std::vector<int32_t> states, rpcs;
+    for (auto& l : latencies) {
+        states.insert(states.end(), l.states.begin(), l.states.end());
+        rpcs.insert(rpcs.end(), l.rpcs.begin(), l.rpcs.end());
     }
+    const double delivered = static_cast<double>(messages1 - messages0);
+    result.messagesPerSecond = delivered / elapsed;
+    result.states = Of(states);
+    result.rpcs = Of(rpcs);
     result.serverCpu = (cpu1 - cpu0) / elapsed;
-    result.bytesPerClientPerSecond =
-        static_cast<double>(bytes1 - bytes0) / elapsed / static_cast<double>(total);
+    result.serverMicrosPerMessage = delivered > 0 ? (cpu1 - cpu0) * 1e6 / delivered : 0;
     result.ok = true;
     for (auto& b : bots)
         b->client->Disconnect();
@@ -292,9 +283,12 @@ void RelayLoad(benchmark::State& st) {
         return;
     }
     st.counters["msgs_per_s"] = r.messagesPerSecond;
-    st.counters["p50_us"] = r.p50;
-    st.counters["p99_us"] = r.p99;
+    st.counters["state_p50_us"] = r.states.p50;
+    st.counters["state_p99_us"] = r.states.p99;
+    st.counters["rpc_p50_us"] = r.rpcs.p50;
+    st.counters["rpc_p99_us"] = r.rpcs.p99;
     st.counters["server_cpu_core"] = r.serverCpu;
+    st.counters["server_us_per_msg"] = r.serverMicrosPerMessage;
 }
 BENCHMARK(RelayLoad)
     ->Args({10, 10})
@@ -304,23 +298,114 @@ BENCHMARK(RelayLoad)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-void BytesPerClient(benchmark::State& st) {
-    Load load;
-    load.rooms = 1;
-    load.players = 10;
-    load.statesPerSecond = 10;  // NetworkClient's default serialisation rate
-    load.rpcsPerSecond = 5;
-    load.threads = 1;
-    Result r;
-    for (auto _ : st)
-        r = Run(load);
-    if (!r.ok) {
-        st.SkipWithError("the load did not start");
-        return;
+// What one participant's relay counted over the measured seconds.
+struct ClientTraffic {
+    double downKbit = 0, upKbit = 0, downDatagrams = 0, downHeaderShare = 0;
+};
+
+void RoomOfTen(benchmark::State& st) {
+    constexpr int kPlayers = 10;
+    constexpr double kWarmup = 5, kSeconds = 10;
+    std::vector<ClientTraffic> traffic;
+    for (auto _ : st) {
+        bench::ServerProcess server;
+        if (!server.Start({"--max-peers", "64"})) {
+            st.SkipWithError("arena-server did not start");
+            return;
+        }
+        std::vector<std::unique_ptr<bench::CountingRelay>> relays;
+        std::vector<std::unique_ptr<bench::ChildProcess>> players;
+        const std::string lifetime = std::to_string(kWarmup + kSeconds + 60);
+        std::string room;
+        for (int i = 0; i < kPlayers; ++i) {
+            auto relay = std::make_unique<bench::CountingRelay>();
+            if (!relay->Start(server.port())) {
+                st.SkipWithError("no relay socket");
+                return;
+            }
+            std::vector<std::string> args = {ARENA_PARTICIPANT_PATH,
+                                             "--port",
+                                             std::to_string(relay->listenPort()),
+                                             "--nickname",
+                                             "player" + std::to_string(i),
+                                             "--seed",
+                                             std::to_string(i + 1),
+                                             "--players",
+                                             std::to_string(kPlayers),
+                                             "--seconds",
+                                             lifetime};
+            if (i == 0) {
+                args.push_back("--create");
+            } else {
+                args.insert(args.end(), {"--join", room});
+            }
+            auto player = std::make_unique<bench::ChildProcess>();
+            if (!player->Start(args)) {
+                st.SkipWithError("a participant did not start");
+                return;
+            }
+            if (i == 0) {
+                auto line = player->WaitForLine("room ", 30);
+                if (!line) {
+                    st.SkipWithError("the first participant made no room");
+                    return;
+                }
+                room = line->substr(5);
+            }
+            relays.push_back(std::move(relay));
+            players.push_back(std::move(player));
+        }
+        for (auto& p : players) {
+            if (!p->WaitForLine("in match", 60)) {
+                st.SkipWithError("a participant did not get into the match");
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(kWarmup));
+        struct Snapshot {
+            uint64_t down, downDatagrams, downPayload, up;
+        };
+        auto snapshot = [&] {
+            std::vector<Snapshot> v;
+            for (auto& r : relays)
+                v.push_back({r->toClient().WireBytes(), r->toClient().datagrams,
+                             r->toClient().payload, r->toServer().WireBytes()});
+            return v;
+        };
+        const auto before = snapshot();
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        const auto after = snapshot();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        traffic.clear();
+        for (size_t i = 0; i < relays.size(); ++i) {
+            ClientTraffic t;
+            const double down = static_cast<double>(after[i].down - before[i].down);
+            const double datagrams =
+                static_cast<double>(after[i].downDatagrams - before[i].downDatagrams);
+            t.downKbit = down * 8 / 1000 / elapsed;
+            t.upKbit = static_cast<double>(after[i].up - before[i].up) * 8 / 1000 / elapsed;
+            t.downDatagrams = datagrams / elapsed;
+            t.downHeaderShare = down > 0 ? datagrams * bench::WireCount::kHeaderBytes / down : 0;
+            traffic.push_back(t);
+        }
     }
-    st.counters["bytes_down_per_s"] = r.bytesPerClientPerSecond;
-    st.counters["kbit_down_per_s"] = r.bytesPerClientPerSecond * 8 / 1000;
+    std::printf("client  down kbit/s  datagrams/s  IP+UDP share  up kbit/s\n");
+    double sum = 0, most = 0, upSum = 0;
+    for (size_t i = 0; i < traffic.size(); ++i) {
+        const ClientTraffic& t = traffic[i];
+        std::printf("%6zu  %11.1f  %11.1f  %11.0f%%  %9.1f%s\n", i, t.downKbit, t.downDatagrams,
+                    t.downHeaderShare * 100, t.upKbit, i == 0 ? "  (master)" : "");
+        sum += t.downKbit;
+        most = std::max(most, t.downKbit);
+        if (i > 0) upSum += t.upKbit;
+    }
+    const double n = static_cast<double>(traffic.size());
+    st.counters["down_kbit_mean"] = sum / n;
+    st.counters["down_kbit_max"] = most;
+    st.counters["up_kbit_master"] = traffic[0].upKbit;
+    st.counters["up_kbit_other_mean"] = upSum / (n - 1);
 }
-BENCHMARK(BytesPerClient)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(RoomOfTen)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

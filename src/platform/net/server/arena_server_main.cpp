@@ -26,6 +26,8 @@ const char* kUsage =
     "  --max-peers N        most clients at once, 1 to 4095 (default 4000)\n"
     "  --max-peers-per-address N\n"
     "                       most connections from one IP address, 1 to 4095 (default 32)\n"
+    "  --handshake-rate N   connection requests one IP address may make a second, with a\n"
+    "                       burst of four times that, 1 to 100000 (default 8, burst 32)\n"
     "  --log-level LEVEL    debug, info, warning or error (default info)\n"
     "  --help               show this help\n";
 
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
                 return Usage("bad peer count \"" + value + "\" (1 to " +
                              std::to_string(kMaxEnetPeers) + ")");
             options.maxPeersPerAddress = static_cast<size_t>(n);
+        } else if (arg == "--handshake-rate") {
+            if (!ParseInt(value, 1, 100000, n))
+                return Usage("bad handshake rate \"" + value + "\" (1 to 100000)");
+            options.handshakesPerSecond = static_cast<double>(n);
+            options.handshakeBurst = 4.0 * static_cast<double>(n);
         } else if (arg == "--log-level") {
             if (value == "debug") {
                 config.logLevel = ServerLogLevel::Debug;
