@@ -56,6 +56,8 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
         {{"--max-peers", "4096"}, 2},
         {{"--max-peers", "4095", "--help"}, 0},  // ENet's most is accepted
         {{"--max-peers-per-address", "0"}, 2},
+        {{"--handshake-rate", "0"}, 2},
+        {{"--handshake-rate", "100000", "--help"}, 0},
         {{"stray"}, 2},
     };
     for (auto& c : cases) {
