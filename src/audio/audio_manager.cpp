@@ -167,7 +167,7 @@ void RegisterAudioSettingTypes(ComponentRegistry& registry) {
     });
     registry.Register<MatchSounds>("MatchSounds", [](FieldReader& r, MatchSounds& s) {
         ReadAudioComponentFields(r, s);
-        r("deathClip", s.deathClip)("pickupClip", s.pickupClip);
+        r("deathClip", s.deathClip)("pickupClip", s.pickupClip)("takeDistance", s.takeDistance);
     });
     registry.Register<ButtonSound>("ButtonSound", [](FieldReader& r, ButtonSound& b) {
         ReadAudioComponentFields(r, b);

@@ -1,6 +1,7 @@
 // Sounds of what happens to characters and world items that no other component plays: a
 // character dying, a weapon or ammunition pickup taken. Watches the scene each frame, on every
-// participant, and plays at its category's level (the effects category by default).
+// participant (a pickup counts as taken when it goes while a character touches its spot), and
+// plays at its category's level (the effects category by default).
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ public:
 
     AudioClip* deathClip = nullptr;
     AudioClip* pickupClip = nullptr;
+    float takeDistance = 1.5f;  // a character this close to a pickup that went took it
 
     void LateUpdate() override;
 
