@@ -166,16 +166,20 @@ Attack MakeAttack(int kind) {
                     }};
         case 5:  // creation-cache flood by 10 members, within their byte rate
             return {[=](uint16_t p) {
+                        // A room of their own, so the healthy client is not sent the objects.
                         *sessions = Sessions("127.0.0.6", 10, p, true);
-                        for (auto& s : *sessions)
-                            s->Send(JoinRoom{"home"});
+                        (*sessions)[0]->Send(CreateRoom{"crates", {}});
+                        WaitFor([&] { return (*sessions)[0]->Count<JoinedRoom>() > 0; }, 5,
+                                [&] { (*sessions)[0]->Pump(); });
+                        for (size_t i = 1; i < sessions->size(); ++i)
+                            (*sessions)[i]->Send(JoinRoom{"crates"});
                     },
                     [=] {
                         if (++*counter % 20 == 0) {
                             NetArray data(30, NetValue(std::string(1000, 'd')));
                             for (size_t i = 0; i < sessions->size(); ++i)
                                 (*sessions)[i]->Send(
-                                    Instantiate{static_cast<int32_t>(i + 2) * kViewIdsPerActor +
+                                    Instantiate{static_cast<int32_t>(i + 1) * kViewIdsPerActor +
                                                     static_cast<int32_t>(*counter / 20),
                                                 "Crate",
                                                 {},

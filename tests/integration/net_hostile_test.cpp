@@ -310,11 +310,19 @@ TEST_F(HostilePeers, StateTooBigToSendIsRefusedWithTheReasonAndTheListStillComes
 }
 
 TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
+    // A room of their own: the player's room is not sent the creations, so its echoes time the
+    // server rather than the player's own download.
     std::vector<std::unique_ptr<EnetSession>> members;
     for (int i = 0; i < 10; ++i) {
         members.push_back(std::make_unique<EnetSession>("127.0.0.10"));
         ASSERT_TRUE(members.back()->Join(port_, "maker" + std::to_string(i)));
-        members.back()->Send(JoinRoom{"home"});
+        if (i == 0) {
+            members.back()->Send(CreateRoom{"crates", {}});
+            ASSERT_TRUE(WaitFor([&] { return members[0]->Count<JoinedRoom>() == 1; }, 5,
+                                [&] { members[0]->Pump(); }));
+        } else {
+            members.back()->Send(JoinRoom{"crates"});
+        }
     }
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -327,7 +335,8 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
                 m->Pump();
             Tick();
         }));
-    // Each member creates 10 objects of 30 KB: within its byte rate, far past the cache bounds.
+    // Each member creates 6 objects of 30 KB: within its byte rate, past the per-player bound,
+    // and all of them together past the room's.
     NetArray data;
     for (int i = 0; i < 30; ++i)
         data.push_back(NetValue(std::string(1000, 'd')));
@@ -335,14 +344,14 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
         int32_t actor = 0;
         for (auto& message : m->messages())
             if (auto* joined = std::get_if<JoinedRoom>(&message)) actor = joined->localActor;
-        for (int n = 1; n <= 10; ++n)
+        for (int n = 1; n <= 6; ++n)
             m->Send(
                 Instantiate{actor * kViewIdsPerActor + n, "Crate", {}, {1, 0, 0, 0}, false, data});
     }
     ASSERT_TRUE(WaitFor(
         [&] {
             return std::all_of(members.begin(), members.end(),
-                               [](auto& m) { return m->template Count<OperationFailed>() >= 6; });
+                               [](auto& m) { return m->template Count<OperationFailed>() >= 2; });
         },
         20,
         [&] {
@@ -354,7 +363,7 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
     EnetSession joiner("127.0.0.11");
     ASSERT_TRUE(joiner.Join(port_, "joiner"));
     uint64_t before = joiner.bytesReceived();
-    joiner.Send(JoinRoom{"home"});
+    joiner.Send(JoinRoom{"crates"});
     Play(20, [&] {
         joiner.Pump();
         for (auto& m : members)
