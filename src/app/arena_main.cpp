@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
 
     auto world = app::MakeWorld(platform, "arena");
     if (!world) return 1;
+    Debug::LogDebug("arena: seed " + std::to_string(platform.seed) + " (--seed " +
+                    std::to_string(platform.seed) + " plays the same draws again)");
 
     std::unique_ptr<Window> window;
     if (!headless) {
