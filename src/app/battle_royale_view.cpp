@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "battle_royale/br_gameplay_manager.h"
+#include "battle_royale/ui_br_minimap.h"
+#include "platform/engine/log.h"
 
 namespace arena::app {
 
@@ -59,6 +61,36 @@ void DrawBattleRoyale(World& world, PrimitiveRenderer& renderer) {
         renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(2.5f, 1.2f, 8)), kSpawnerColor);
         renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(10, 0.3f, 2)), kSpawnerColor);
     }
+}
+
+void CaptureMinimap(World& world, PrimitiveRenderer& renderer,
+                    std::unique_ptr<RenderTarget>& target,
+                    const std::function<void()>& drawObjects) {
+    World::Scope scope(world);
+    BRMiniMapCamera* camera = BRMiniMapCamera::Singleton();
+    if (!camera || !camera->wantsCapture()) return;
+    if (!target) {
+        std::string error;
+        target =
+            RenderTarget::Create(BRMiniMapCamera::TextureSize, BRMiniMapCamera::TextureSize, error);
+        if (!target) {
+            Debug::LogWarning("No minimap picture: " + error);
+            camera->SetMapTexture(0);
+            return;
+        }
+    }
+    // Straight down, +z up on the picture; x mirrored so that +x is to the right.
+    const Vector3 eye = camera->transform().position();
+    const float s = camera->orthographicSize;
+    const glm::mat4 view = glm::lookAt(eye, eye - Vector3(0, 1, 0), Vector3(0, 0, 1));
+    const glm::mat4 projection = glm::ortho(-s, s, -s, s, 0.1f, eye.y + 50);
+    const glm::mat4 mirror = glm::scale(glm::mat4(1), Vector3(-1, 1, 1));
+    target->Begin(Color(0.10f, 0.12f, 0.10f, 1));
+    renderer.Begin(mirror * projection * view, Vector3(-0.3f, -1, 0.5f));
+    drawObjects();
+    renderer.End();
+    target->End();
+    camera->SetMapTexture(target->CopyToTexture());
 }
 
 }  // namespace arena::app

@@ -70,7 +70,15 @@ void GameView::Draw(World& world, int width, int height) {
         if (local && !local->targetCamera) local->targetCamera = &camera;
     }
 
+    // A battle royale map's picture for its minimap, taken once.
+    CaptureMinimap(world, *renderer_, minimapTarget_, [&] { DrawObjects(world); });
     renderer_->Begin(camera.ViewProjection(), Vector3(-0.3f, -1, 0.5f));
+    DrawObjects(world);
+    DrawBattleRoyale(world, *renderer_);
+    renderer_->End();
+}
+
+void GameView::DrawObjects(World& world) {
     for (GameObject* object : world.AllObjects()) {
         if (object->IsDestroying() || !object->activeInHierarchy()) continue;
         glm::mat4 model = object->transform().localToWorldMatrix();
@@ -95,8 +103,6 @@ void GameView::Draw(World& world, int width, int height) {
             renderer_->Draw(PrimitiveMesh::Capsule, m, Color(0.8f, 0.7f, 0.3f, 1));
         }
     }
-    DrawBattleRoyale(world, *renderer_);
-    renderer_->End();
 }
 
 }  // namespace arena::app

@@ -9,6 +9,7 @@
 #include "character/character_camera.h"
 #include "platform/engine/world.h"
 #include "platform/render/primitive_renderer.h"
+#include "platform/render/render_target.h"
 
 namespace arena::app {
 
@@ -36,7 +37,10 @@ private:
     explicit GameView(std::unique_ptr<PrimitiveRenderer> renderer)
         : renderer_(std::move(renderer)) {}
     TopDownCamera& CameraOf(World& world);
+    // Every mesh renderer, and the colliders of objects without one.
+    void DrawObjects(World& world);
     std::unique_ptr<PrimitiveRenderer> renderer_;
+    std::unique_ptr<RenderTarget> minimapTarget_;
 };
 
 }  // namespace arena::app
