@@ -13,7 +13,7 @@ namespace arena::app {
 namespace {
 
 constexpr int kSegments = 120;
-constexpr float kWallHeight = 4;
+constexpr float kWallHeight = 1.2f;
 // Blue, the colour-blind-safe side of the pair, bright enough to read over the floor.
 const Color kZoneColor(0.0f, 0.45f, 0.70f, 1);
 const Color kZoneStripe(0.35f, 0.75f, 1.0f, 1);
@@ -56,10 +56,11 @@ void DrawBattleRoyale(World& world, PrimitiveRenderer& renderer) {
     }
     // The spawner, until its flight is over.
     if (br->SpawnerMoveCountdown() > 0) {
-        glm::mat4 m = glm::translate(glm::mat4(1), br->GetSpawnerPosition() + Vector3(0, 2, 0));
+        // Just under its riders, so that it never hides the local one.
+        glm::mat4 m = glm::translate(glm::mat4(1), br->GetSpawnerPosition() - Vector3(0, 1.5f, 0));
         m *= glm::mat4_cast(br->GetSpawnerRotation());
-        renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(2.5f, 1.2f, 8)), kSpawnerColor);
-        renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(10, 0.3f, 2)), kSpawnerColor);
+        renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(1.4f, 0.8f, 5)), kSpawnerColor);
+        renderer.Draw(PrimitiveMesh::Box, glm::scale(m, Vector3(6, 0.2f, 1.2f)), kSpawnerColor);
     }
 }
 

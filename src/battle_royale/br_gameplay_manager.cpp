@@ -45,7 +45,9 @@ constexpr RoomValue<float> kSpawnerMoveCountdown{B::CUSTOM_ROOM_SPAWNER_MOVE_COU
 constexpr RoomValue<int32_t> kCountAliveCharacters{B::CUSTOM_ROOM_COUNT_ALIVE_CHARACTERS};
 constexpr RoomValue<int32_t> kCountAllCharacters{B::CUSTOM_ROOM_COUNT_ALL_CHARACTERS};
 
-int RoomMaxPlayers() {
+// The room's size; offline rooms hold as many as the manager's maxConnections.
+int RoomMaxPlayers(const BaseNetworkGameManager* manager) {
+    if (IsOfflineMode() && manager) return manager->maxConnections;
     RoomService* client = Rooms();
     const net::NetworkRoom* room = client ? client->CurrentRoom() : nullptr;
     return room ? room->maxPlayers : 0;
@@ -278,7 +280,7 @@ void BRGameplayManager::StartShrinkFrom(const BRCircle& c) {
 void BRGameplayManager::GameStateStep() {
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
     set_countAliveCharacters(manager ? manager->CountAliveCharacters() : 0);
-    set_countAllCharacters(RoomMaxPlayers());
+    set_countAllCharacters(RoomMaxPlayers(manager));
     const BRState state = currentState();
     if (state == BRState::LastCircle) {
         set_currentCountdown(0);

@@ -82,28 +82,28 @@ void UIBRGameplay::BuildMissingWidgets() {
     if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 5;
     const Vector2 top(0.5f, 1), topRight(1, 1), bottom(0.5f, 0), middle(0.5f, 0.5f);
     if (!textGameState) {
-        RectTransform& r = ui::CreateRect(w, "GameState", root, top, {640, 90}, {0, -70});
+        RectTransform& r = ui::CreateRect(w, "GameState", root, top, {640, 90}, {0, -24});
         textGameState = &ui::CreateText(w, r.transform(), "", 28, TextAnchor::MiddleCenter);
         textGameState->bold = true;
     }
     if (!textCurrentTimeCount || !currentTimeCountGage || !textAlivePlayers) {
         // Under the minimap, which takes the top-right corner.
-        RectTransform& panel = ui::CreateRect(w, "Status", root, topRight, {220, 70}, {-126, -250});
+        RectTransform& panel = ui::CreateRect(w, "Status", root, topRight, {236, 70}, {-16, -262});
         ui::AddImage(panel, kPanel).raycastTarget = false;
         if (!textCurrentTimeCount) {
             RectTransform& r =
-                ui::CreateRect(w, "Countdown", panel.transform(), {0, 1}, {100, 32}, {56, -20});
+                ui::CreateRect(w, "Countdown", panel.transform(), {0, 1}, {110, 32}, {12, -8});
             textCurrentTimeCount =
                 &ui::CreateText(w, r.transform(), "", 24, TextAnchor::MiddleLeft);
         }
         if (!textAlivePlayers) {
             RectTransform& r =
-                ui::CreateRect(w, "Alive", panel.transform(), {1, 1}, {110, 32}, {-60, -20});
+                ui::CreateRect(w, "Alive", panel.transform(), {1, 1}, {110, 32}, {-12, -8});
             textAlivePlayers = &ui::CreateText(w, r.transform(), "", 22, TextAnchor::MiddleRight);
         }
         if (!currentTimeCountGage) {
             RectTransform& back =
-                ui::CreateRect(w, "Gauge", panel.transform(), {0.5f, 0}, {200, 12}, {0, 16});
+                ui::CreateRect(w, "Gauge", panel.transform(), {0.5f, 0}, {212, 12}, {0, 12});
             ui::AddImage(back, Color(1, 1, 1, 0.15f)).raycastTarget = false;
             RectTransform& fill = ui::CreateStretched(w, "Fill", back.transform());
             currentTimeCountGage = &ui::AddImage(fill, kGauge);
@@ -113,7 +113,7 @@ void UIBRGameplay::BuildMissingWidgets() {
         }
     }
     if (!uiSpawn) {
-        RectTransform& panel = ui::CreateRect(w, "Spawn", root, bottom, {260, 84}, {0, 150});
+        RectTransform& panel = ui::CreateRect(w, "Spawn", root, bottom, {260, 84}, {0, 110});
         Button& drop = ui::CreateButton(w, "DropButton", panel.transform(), middle, {240, 72},
                                         {0, 0}, "DROP", kDrop);
         Ref<UIBRGameplay> self(this);
@@ -123,13 +123,13 @@ void UIBRGameplay::BuildMissingWidgets() {
         uiSpawn = &panel.gameObject();
     }
     if (!uiRankResult || !textRank) {
-        RectTransform& panel = ui::CreateRect(w, "RankResult", root, middle, {440, 220}, {0, 20});
+        RectTransform& panel = ui::CreateRect(w, "RankResult", root, middle, {440, 220});
         ui::AddImage(panel, kPanel);
         RectTransform& title =
-            ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {400, 50}, {0, -40});
+            ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {400, 50}, {0, -20});
         ui::CreateText(w, title.transform(), "YOUR RANK", 26, TextAnchor::MiddleCenter);
         RectTransform& rank =
-            ui::CreateRect(w, "Rank", panel.transform(), middle, {400, 110}, {0, -20});
+            ui::CreateRect(w, "Rank", panel.transform(), middle, {400, 110}, {0, -15});
         textRank = &ui::CreateText(w, rank.transform(), "", 72, TextAnchor::MiddleCenter,
                                    Color(1, 0.85f, 0.3f, 1));
         textRank->bold = true;

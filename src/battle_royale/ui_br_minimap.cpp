@@ -5,6 +5,7 @@
 #include "battle_royale/br_gameplay_manager.h"
 #include "character/character_entity.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/widget_builder.h"
 
 namespace arena {
@@ -110,11 +111,13 @@ void UIBRMinimap::BuildMissingWidgets() {
         if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
         if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 4;
         // The top-right corner of the screen, 16 units in.
-        RectTransform& corner = ui::CreateRect(w, "MinimapCorner", transform(), Vector2(1, 1),
-                                               {236, 236}, {-118, -118});
+        RectTransform& corner =
+            ui::CreateRect(w, "MinimapCorner", transform(), Vector2(1, 1), {236, 236}, {-16, -16});
         RectTransform& box =
             ui::CreateRect(w, "Minimap", corner.transform(), Vector2(0.5f), {220, 220});
         ui::AddImage(box, kMapBackground).raycastTarget = false;
+        // Markers beyond the picture (a circle larger than the map) are cut at its edge.
+        box.gameObject().AddComponent<RectMask>();
         container = &box;
     }
     Transform& parent = container->transform();
