@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "economy/match_reward_handler.h"
 #include "match_fixture.h"
 #include "platform/engine/log.h"
@@ -9,6 +11,47 @@ namespace arena::testing {
 namespace {
 
 class MatchTest : public MatchFixture {};
+
+// What a network object is given while it is being made reaches the others with it: its
+// creation goes first. Bots are made as the match starts and one goes when a player comes.
+TEST_F(MatchTest, ObjectsArriveWithWhatTheyWereGivenWhileBeingMadeAndNoCallMissesItsView) {
+    LogCapture log;
+    Join("host");
+    Join("alice");
+    In(*worlds[0], [&] { Manager(*worlds[0]).maxConnections = 4; });
+    StartOnlineMatch("death_match", 2, 300, 0);
+    World& host = *worlds[0];
+    World& alice = *worlds[1];
+    auto bots = [&](World& w) { return In(w, [&] { return w.FindObjectsOfType<BotEntity>(); }); };
+    // The master spawns a bot while making it: full hit points, set during creation.
+    std::set<int32_t> seen;
+    ASSERT_TRUE(StepUntil([&] {
+        for (BotEntity* copy : bots(alice)) {
+            if (!seen.insert(copy->viewId()).second) continue;
+            CharacterEntity* onHost = CopyOf(host, copy->viewId());
+            EXPECT_NE(onHost, nullptr);
+            if (!onHost) continue;
+            EXPECT_GT(onHost->hp(), 0);
+            EXPECT_EQ(copy->hp(), onHost->hp()) << "the bot's copy as it first appears";
+            EXPECT_EQ(*copy->selectWeapons(), *onHost->selectWeapons());
+            for (size_t i = 0; i < copy->equippedWeapons.size(); ++i) {
+                EXPECT_EQ(copy->equippedWeapons[i].weaponId, onHost->equippedWeapons[i].weaponId);
+                EXPECT_EQ(copy->equippedWeapons[i].currentAmmo,
+                          onHost->equippedWeapons[i].currentAmmo);
+            }
+        }
+        return seen.size() == 2;
+    }));
+    // A third player takes a bot's place: the bot goes everywhere.
+    World& late = Join("late");
+    Connect(late);
+    std::string room = In(host, [] { return Rooms()->CurrentRoom()->name; });
+    In(late, [&] { Manager(late).JoinRoom(room); });
+    ASSERT_TRUE(StepUntil([&] { return bots(host).size() == 1 && bots(alice).size() == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return bots(late).size() == 1; }));
+    Step(30);
+    EXPECT_EQ(log.Count("does not exist here"), 0u);
+}
 
 TEST_F(MatchTest, ThreePlayersMeetGetOneCharacterEachAndReceiveSortedTables) {
     Join("host");
@@ -90,7 +133,7 @@ TEST_F(MatchTest, AForgedTeamChangeOrCommandFromAnotherPlayerIsIgnored) {
     CharacterEntity* aliceOnBob = CopyOf(*worlds[2], LocalCharacter(*worlds[1])->viewId());
     LogCapture log;
     In(*worlds[2], [&] {
-        Manager(*worlds[2]).RpcMaster("RpcChangePlayerTeam", std::string("alice"));
+        Manager(*worlds[2]).RpcMaster(manager_calls::RpcChangePlayerTeam, std::string("alice"));
         aliceOnBob->CmdInit(0, 0, {}, {}, "forged");
         aliceOnBob->SetPlayerName("x");  // not bob's object: nothing happens
     });

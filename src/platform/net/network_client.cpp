@@ -152,6 +152,7 @@ void NetworkClient::RegisterView(NetworkView& view) {
 }
 
 void NetworkClient::UnregisterView(NetworkView& view) {
+    destroySent_.erase(view.viewId());
     auto it = views_.find(view.viewId());
     if (it != views_.end() && (it->second.get() == &view || !it->second)) views_.erase(it);
 }
@@ -199,7 +200,12 @@ GameObject* NetworkClient::Spawn(const std::string& templateName, Vector3 positi
     int32_t id = room_->AllocateViewId();
     if (id == 0) return nullptr;
     Pending identity{id, roomOwned ? 0 : room_->LocalActor(), room_->LocalActor(), data};
+    // The object's components may send remote calls while it is built (Awake, Init): they wait
+    // for the creation message, so that every other participant has the object when they come.
+    creating_.push_back(Creation{id, {}});
     GameObject* object = Build(templateName, position, rotation, identity);
+    std::vector<HeldCall> held = std::move(creating_.back().calls);
+    creating_.pop_back();
     if (!object) return nullptr;
     net::Instantiate message{id,
                              templateName,
@@ -211,7 +217,24 @@ GameObject* NetworkClient::Spawn(const std::string& templateName, Vector3 positi
         Debug::LogError(std::string(what) + "(\"" + templateName +
                         "\"): could not be sent; the object is local only");
     }
+    for (HeldCall& call : held)
+        room_->SendRpc(id, call.method, call.target, call.actor, std::move(call.args));
     return object;
+}
+
+bool NetworkClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
+                            int32_t actor, net::NetArray args) {
+    // Offline, calls come back at once and no one else is there: nothing waits.
+    if (!room_->OfflineMode()) {
+        // Once its destroy has gone, the others have dropped the object: calls for it go nowhere.
+        if (destroySent_.count(viewId)) return false;
+        for (auto it = creating_.rbegin(); it != creating_.rend(); ++it) {
+            if (it->viewId != viewId) continue;
+            it->calls.push_back(HeldCall{method, target, actor, std::move(args)});
+            return true;
+        }
+    }
+    return room_->SendRpc(viewId, method, target, actor, std::move(args));
 }
 
 GameObject* NetworkClient::Instantiate(const std::string& templateName, Vector3 position,
@@ -238,7 +261,7 @@ void NetworkClient::Destroy(GameObject* object) {
                           object->name() + ") refused: owned by another player");
         return;
     }
-    if (room_->InRoom()) room_->SendDestroy(view->viewId());
+    if (room_->InRoom() && room_->SendDestroy(view->viewId())) destroySent_.insert(view->viewId());
     world_->Destroy(object);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/fields.h"
@@ -119,6 +120,19 @@ private:
         int32_t viewId = 0, owner = 0, creator = 0;
         net::NetArray data;
     };
+    // A remote call an object sends while it is being made; it leaves after the creation.
+    struct HeldCall {
+        std::string method;
+        RpcTarget target;
+        int32_t actor = 0;
+        net::NetArray args;
+    };
+    struct Creation {
+        int32_t viewId = 0;
+        std::vector<HeldCall> calls;
+    };
+    bool SendRpc(int32_t viewId, const std::string& method, RpcTarget target, int32_t actor,
+                 net::NetArray args);
     GameObject* Spawn(const std::string& templateName, Vector3 position, Quaternion rotation,
                       net::NetArray data, bool roomOwned);
     GameObject* Build(const std::string& templateName, Vector3 position, Quaternion rotation,
@@ -161,7 +175,9 @@ private:
     RoomService rooms_;
     World* world_ = nullptr;
     std::unordered_map<int32_t, Ref<NetworkView>> views_;
-    Pending* pending_ = nullptr;  // identity for the NetworkView of the object being built
+    Pending* pending_ = nullptr;      // identity for the NetworkView of the object being built
+    std::vector<Creation> creating_;  // objects this client is making, innermost last
+    std::unordered_set<int32_t> destroySent_;  // views whose destroy has gone to the room
     std::shared_ptr<SceneLoadOperation> lastLoad_;
     bool pausedForLoad_ = false;
     std::vector<net::RoomCallbacks*> listeners_;

@@ -67,7 +67,7 @@ bool NetworkView::SendRpc(const std::string& method, RpcTarget target, int32_t a
                         " has no view id");
         return false;
     }
-    return client->room().SendRpc(viewId_, method, target, actor, std::move(args));
+    return client->SendRpc(viewId_, method, target, actor, std::move(args));
 }
 
 void NetworkView::RegisterRpc(const std::string& method, Component& owner, RawHandler handler) {

@@ -67,6 +67,15 @@ public:
     }
 };
 
+// Sends a remote call to the others while its object is being made (the owner's copy only).
+class AwakeCaller : public NetworkBehaviour {
+public:
+    void Awake() override {
+        NetworkView* view = networkView();
+        if (view && view->IsMine()) view->Rpc("RpcHit", RpcTarget::Others, 5, std::string("made"));
+    }
+};
+
 struct Participant {
     std::unique_ptr<World> world;
     NetworkClient* net = nullptr;
@@ -95,6 +104,7 @@ protected:
         p->world = std::make_unique<World>(WorldOptions{name, NET_TEST_CONTENT_DIR, 1});
         RegisterNetworkComponents(p->world->components());
         p->world->components().Register<RpcProbe>("RpcProbe");
+        p->world->components().Register<AwakeCaller>("AwakeCaller");
         NetworkSettings s;
         s.nickname = name;
         s.userId = "id-" + name;

@@ -33,6 +33,27 @@ TEST_F(NetWorlds, CreatedObjectsAppearEverywhereWithTheirOwner) {
     }
 }
 
+// What an object sends while it is being made follows its creation to the others, and what it
+// sends after its destroy went out reaches no one.
+TEST_F(NetWorlds, CallsSentWhileMakingAnObjectFollowItsCreationAndNoneFollowItsDestroy) {
+    Participant& a = InRoom("alice", true);
+    Participant& b = InRoom("bob", false);
+    LogCapture log;
+    GameObject* cube = a.As([&] { return Network::Instantiate("CallingCube"); });
+    ASSERT_NE(cube, nullptr);
+    int32_t id = cube->GetComponent<NetworkView>()->viewId();
+    ASSERT_TRUE(StepUntil([&] { return b.Probe(id) && b.Probe(id)->Got("RpcHit"); }));
+    EXPECT_EQ(b.Probe(id)->calls[0].text, "made:5");
+    EXPECT_EQ(b.Probe(id)->calls[0].sender, 1);
+    a.As([&] {
+        Network::Destroy(cube);
+        cube->GetComponent<NetworkView>()->Rpc("RpcPlain", RpcTarget::Others);
+    });
+    ASSERT_TRUE(StepUntil([&] { return !b.View(id); }));
+    Step(5);
+    EXPECT_EQ(log.Count("does not exist here"), 0u);
+}
+
 TEST_F(NetWorlds, RemoteCallsByNameReachTheObjectsHandlersWithTheSender) {
     Participant& a = InRoom("alice", true);
     Participant& b = InRoom("bob", false);
