@@ -146,7 +146,11 @@ protected:
                                 Tick();
                             }));
     }
-    size_t GrowthKiB() const { return server_->StatusKiB("VmHWM") - baseKiB_; }
+    // The kernel updates the peak lazily, so it may read a little below an earlier reading.
+    size_t GrowthKiB() const {
+        size_t peak = server_->StatusKiB("VmHWM");
+        return peak > baseKiB_ ? peak - baseKiB_ : 0;
+    }
 
     std::unique_ptr<Child> server_;
     uint16_t port_ = 0;
@@ -242,6 +246,26 @@ TEST_F(HostilePeers, AnUnansweredHandshakeIsAnsweredOnceWithFewerBytes) {
     Play(10, [&] { spoofed.Drain(); });
     EXPECT_EQ(spoofed.datagramsReceived, 13u);
     EXPECT_LE(spoofed.bytesReceived, sent);
+    ExpectPlayersServed();
+}
+
+TEST_F(HostilePeers, HalfOpenPeersHoldTheirAddressOnlyUntilTheHandshakeTimeOut) {
+    RawUdp spoofed("127.0.0.17");
+    for (uint32_t i = 0; i < 32; ++i)
+        spoofed.SendConnect(port_, 0x40000 + i);
+    double flooded = Seconds();
+    Play(2, [&] { spoofed.Drain(); });
+    EXPECT_EQ(spoofed.datagramsReceived, 32u);
+    // The address is at its limit until the half-open peers expire; then a real client from it
+    // gets in.
+    EnetSession late("127.0.0.17");
+    late.Connect(port_);
+    ASSERT_TRUE(WaitFor([&] { return late.connected(); }, 10,
+                        [&] {
+                            late.Pump();
+                            Tick();
+                        }));
+    EXPECT_GE(Seconds() - flooded, kHandshakeTimeoutMs / 1000.0 - 0.1);
     ExpectPlayersServed();
 }
 
