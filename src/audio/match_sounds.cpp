@@ -26,35 +26,30 @@ void MatchSounds::LateUpdate() {
             return glm::distance(c->transform().position(), at) <= takeDistance;
         });
     };
-    for (Item& item : pickups_) {
+    for (auto& [key, item] : pickups_) {
         if (item.pickup) {
             item.position = item.pickup->transform().position();
         } else if (touched(item.position)) {
             audio.PlayClipAtPoint(pickupClip, item.position, level);
         }
     }
-    std::erase_if(pickups_, [](const Item& i) { return !i.pickup; });
+    std::erase_if(pickups_, [](const auto& entry) { return !entry.second.pickup; });
     // Every object, those going at the end of this frame too: a pickup may be taken in the frame
     // it appears.
     for (GameObject* o : w.AllObjects()) {
         auto* p = o->activeInHierarchy() ? o->GetComponent<PickupEntity>() : nullptr;
-        if (!p) continue;
-        if (std::none_of(pickups_.begin(), pickups_.end(),
-                         [p](const Item& i) { return i.pickup.get() == p; }))
-            pickups_.push_back({Ref<PickupEntity>(p), p->transform().position()});
+        if (p && !pickups_.contains(p))
+            pickups_[p] = Item{Ref<PickupEntity>(p), p->transform().position()};
     }
 
-    std::erase_if(characters_, [](const Watched& c) { return !c.character; });
+    std::erase_if(characters_, [](const auto& entry) { return !entry.second.character; });
     for (CharacterEntity* c : characters) {
-        auto it = std::find_if(characters_.begin(), characters_.end(),
-                               [c](const Watched& x) { return x.character.get() == c; });
         bool dead = c->IsDead();
-        if (it == characters_.end()) {
-            characters_.push_back({Ref<CharacterEntity>(c), dead});  // first seen: no sound
-            continue;
-        }
-        if (dead && !it->dead) audio.PlayClipAtPoint(deathClip, c->transform().position(), level);
-        it->dead = dead;
+        auto [it, first] = characters_.try_emplace(c, Watched{Ref<CharacterEntity>(c), dead});
+        if (first) continue;  // first seen: no sound
+        if (dead && !it->second.dead)
+            audio.PlayClipAtPoint(deathClip, c->transform().position(), level);
+        it->second.dead = dead;
     }
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "audio/audio_manager.h"
 #include "platform/engine/math.h"
@@ -37,8 +37,9 @@ private:
         Vector3 position{0};
     };
     std::string scene_;
-    std::vector<Watched> characters_;
-    std::vector<Item> pickups_;
+    // By object; an entry whose Ref reads empty is gone (its address may be reused).
+    std::unordered_map<const CharacterEntity*, Watched> characters_;
+    std::unordered_map<const PickupEntity*, Item> pickups_;
 };
 
 }  // namespace arena

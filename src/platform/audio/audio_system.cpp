@@ -128,6 +128,7 @@ void AudioSystem::Apply(Voice& v) {
 }
 
 int AudioSystem::Begin(Voice v) {
+    if (!v.music && voices_.size() >= kMaxVoices) return 0;  // as many as the output mixes
     if (world_) Listener(*world_);
     v.id = nextId_++;
     Apply(v);
@@ -235,7 +236,9 @@ void AudioSystem::Render(World& world) {
                 continue;
             }
         }
-        if (!paused_) v.elapsed += static_cast<double>(dt) * std::max(0.01f, v.pitch);
+        // The null output keeps time even while paused (nothing is heard either way), so the
+        // sounds of a headless run end and do not pile up.
+        v.elapsed += static_cast<double>(dt) * std::max(0.01f, v.pitch);
         bool ended = real ? !device_->IsPlaying(v.deviceId)
                           : !v.loop && v.elapsed >= static_cast<double>(v.clip->length());
         if (ended) {

@@ -80,6 +80,9 @@ public:
     void SetMusicVolume(float value) { musicVolume_ = value; }
     float musicVolume() const { return musicVolume_; }
 
+    // Sounds beyond this many at once (music aside) are dropped.
+    static constexpr size_t kMaxVoices = 32;
+
     // Sounding voices, oldest first.
     std::vector<VoiceInfo> Voices() const;
 

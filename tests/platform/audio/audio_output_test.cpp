@@ -55,6 +55,18 @@ TEST_F(AudioTest, OneShotEndsAfterItsClip) {
     EXPECT_TRUE(audio->Voices().empty());
 }
 
+TEST_F(AudioTest, AHeadlessRunsPausedOutputNeitherKeepsNorPilesUpSounds) {
+    audio->SetPaused(true);
+    for (int i = 0; i < 100; ++i)
+        audio->PlayClipAtPoint(Clip("shot_pistol"), Vector3(0), 1);
+    EXPECT_EQ(audio->Voices().size(), AudioSystem::kMaxVoices);
+    audio->PlayMusic(Clip("music_menu"));  // the music is never dropped
+    EXPECT_EQ(audio->music(), Clip("music_menu"));
+    StepSeconds(0.25f);
+    ASSERT_EQ(audio->Voices().size(), 1u);
+    EXPECT_TRUE(audio->Voices()[0].music);
+}
+
 TEST_F(AudioTest, FalloffAndPanFollowTheListener) {
     struct Case {
         Vector3 at;
