@@ -3,7 +3,9 @@
 // pumped in one thread in real time. Each participant moves an object in a circle at 6 m/s and
 // jumps it 15 m every 4 s (a respawn), and sends a remote call to the others 10 times a second.
 // Args: loss in percent, one-way delay in ms (jitter ± 30 ms when there is a delay). Reports:
-//  - err_p50_m / err_p99_m: distance of each remote copy from its owner's object, every frame;
+//  - err_p50_m / err_p99_m: distance of each remote copy, every frame, from where its owner's
+//    object was at the moment the copy plays back (the playback delay plus the link's shortest
+//    delay over both hops, which is what the receiver's clock mapping settles on);
 //  - freeze_max_s: the longest time a remote copy stood still (the owners never stop);
 //  - state_share: state updates played back per update sent, per observer;
 //  - rel_p99_ms: p99 of a remote call's time from sending to being handled;
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,6 +74,7 @@ struct Peer {
     NetworkClient* net = nullptr;
     Ref<GameObject> mover;
     Vector3 center{0};
+    std::deque<std::pair<double, Vector3>> path;  // where the object was, a few seconds back
     double nextPing = 0;
     bool dropped = false;
 };
@@ -80,6 +85,16 @@ Vector3 PathAt(const Peer& p, double t, int index) {
     float shift = (static_cast<long>(phase / 4.0) % 2) ? 15.0f : 0.0f;
     float a = static_cast<float>(phase * 1.5);
     return p.center + Vector3(shift + 4 * std::cos(a), 0, 4 * std::sin(a));
+}
+
+// Where the object was at time t (the frame at or before it).
+Vector3 WasAt(const Peer& p, double t) {
+    Vector3 at = p.path.empty() ? Vector3(0) : p.path.front().second;
+    for (auto& [when, where] : p.path) {
+        if (when > t) break;
+        at = where;
+    }
+    return at;
 }
 
 double Quantile(std::vector<double> v, double q) {
@@ -136,7 +151,13 @@ void BadNetwork(benchmark::State& state) {
             double t = samples.Now();
             for (size_t i = 0; i < peers.size(); ++i) {
                 Peer& p = *peers[i];
-                if (p.mover) p.mover->transform().SetPosition(PathAt(p, t, static_cast<int>(i)));
+                if (p.mover) {
+                    Vector3 at = PathAt(p, t, static_cast<int>(i));
+                    p.mover->transform().SetPosition(at);
+                    p.path.emplace_back(t, at);
+                    while (p.path.size() > 2 && p.path.front().first < t - 3)
+                        p.path.pop_front();
+                }
                 p.world->Step(dt);
                 pump();
                 if (p.mover && t >= p.nextPing) {
@@ -223,7 +244,9 @@ void BadNetwork(benchmark::State& state) {
                     GameObject* copy = copyOf(*peers[a], *peers[b]);
                     if (!copy) continue;
                     Vector3 seen = copy->transform().position();
-                    errors.push_back(Math::Distance(seen, peers[b]->mover->transform().position()));
+                    double lag = copy->GetComponent<BenchMover>()->interpolationDelay +
+                                 2 * std::max(0.0, link.delayMs - link.jitterMs) / 1000.0;
+                    errors.push_back(Math::Distance(seen, WasAt(*peers[b], t - lag)));
                     Watch& w = watches[a * peers.size() + b];
                     if (Math::Distance(seen, w.last) > 1e-4f) {
                         w.longest = std::max(w.longest, t - w.since);

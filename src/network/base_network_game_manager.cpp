@@ -138,6 +138,14 @@ void BaseNetworkGameManager::GetSortedScoresAsObjects(int& length, net::NetArray
     }
 }
 
+void BaseNetworkGameManager::SendScores() {
+    int length = 0;
+    net::NetArray objects;
+    GetSortedScoresAsObjects(length, objects);
+    RpcUpdateScores(length, objects);
+    if (!IsOfflineMode()) RpcOthers(manager_calls::RpcUpdateScores, length, objects);
+}
+
 void BaseNetworkGameManager::RpcUpdateScores(int length, const net::NetArray& objects) {
     if (length <= 0 || objects.empty()) return;
     // A table that does not hold length whole rows of the right types is dropped.
@@ -349,16 +357,7 @@ void BaseNetworkGameManager::ServerUpdate() {
     if (gameRule && startUpdateGameRule) gameRule->OnUpdate();
     float now = Time::unscaledTime();
     if (now - updateScoreTime >= 1) {
-        if (gameRule && !gameRule->IsMatchEnded()) {
-            int length = 0;
-            net::NetArray objects;
-            GetSortedScoresAsObjects(length, objects);
-            if (IsOfflineMode()) {
-                RpcUpdateScores(length, objects);
-            } else {
-                RpcAll(manager_calls::RpcUpdateScores, length, objects);
-            }
-        }
+        if (gameRule && !gameRule->IsMatchEnded()) SendScores();
         updateScoreTime = now;
     }
     if (!gameRule) return;

@@ -70,6 +70,8 @@ public:
     virtual void OnUpdateCharacter(BaseNetworkGameCharacter& character);
     void SetGameRule(BaseNetworkGameRule* rule);
     std::vector<NetworkGameScore> GetSortedScores();
+    // Master client: the score table, applied here at once and sent to the others.
+    void SendScores();
     void GetSortedScoresAsObjects(int& length, net::NetArray& objects);
     void SendKillNotify(const std::string& killerName, const std::string& victimName,
                         const std::string& weaponId);

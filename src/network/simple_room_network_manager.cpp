@@ -504,6 +504,14 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
     Debug::Write(net::IsError(cause) ? LogLevel::Info : LogLevel::Debug,
                  std::string("OnDisconnected ") + net::DisconnectCauseName(cause));
     if (net::IsError(cause)) {
+        // Nothing drives a match without its connection: the player goes back to the menu with
+        // the error rather than playing on alone in a frozen room.
+        if (!offlineScene.sceneName.empty() &&
+            world().activeSceneName() != offlineScene.sceneName) {
+            Debug::LogError(std::string("Connection to the server lost (") +
+                            net::DisconnectCauseName(cause) + "): back to the menu");
+            world().LoadScene(offlineScene.sceneName);
+        }
         events().onConnectionError.Invoke(cause);
     } else {
         if (world().activeSceneName() != offlineScene.sceneName)

@@ -10,6 +10,14 @@
 
 namespace arena {
 
+void BaseNetworkGameRule::SetIsMatchEnded(bool value) {
+    // The final table leaves before the end flag and the end step, so that the table shown and
+    // the rewards ranked from it hold the last kills.
+    if (value && !IsMatchEnded() && IsMasterClient() && networkManager)
+        networkManager->SendScores();
+    isMatchEnded_.Set(value);
+}
+
 float BaseNetworkGameRule::RemainsMatchTime() const {
     float countdown = MatchTimeCountdown();
     if (HasOptionMatchTime() && MatchTime() >= 1 && countdown > 0 && !IsMatchEnded())

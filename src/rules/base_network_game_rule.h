@@ -60,7 +60,7 @@ public:
     bool IsBotAdded() const { return isBotAdded_.Get(); }
     void SetIsBotAdded(bool value) { isBotAdded_.Set(value); }
     bool IsMatchEnded() const { return isMatchEnded_.Get(); }
-    void SetIsMatchEnded(bool value) { isMatchEnded_.Set(value); }
+    void SetIsMatchEnded(bool value);
     int BotCount() const { return botCount_.Get(); }
     void SetBotCount(int value) { botCount_.Set(value); }
     int MatchTime() const { return matchTime_.Get(); }

@@ -159,6 +159,49 @@ TEST_F(MatchTest, TimeLimitEndsTheMatchCountsDownAndTakesTheMasterBackToTheMenu)
     EXPECT_EQ(worlds[1]->activeSceneName(), "arena");  // the others leave through their screen
 }
 
+TEST_F(MatchTest, TheFinalTableHoldsTheLastKillsAndReachesEveryoneBeforeTheEnd) {
+    Join("host");
+    Join("alice");
+    StartOnlineMatch("death_match", 0, 300, 0);
+    World& host = *worlds[0];
+    World& guest = *worlds[1];
+    CharacterEntity* alice = LocalCharacter(guest);
+    Step(45);  // a regular table has come
+    // Alice scores in the very frame the clock runs out.
+    In(host, [&] {
+        CopyOf(host, alice->viewId())->SetScore(40);
+        Rule(host, "death_match")->SetMatchTimeCountdown(0);
+    });
+    ASSERT_TRUE(StepUntil([&] { return Manager(guest).IsMatchEnded(); }, 60));
+    auto final = In(host, [&] { return Manager(host).GetSortedScores(); });
+    ASSERT_EQ(final.size(), 2u);
+    EXPECT_EQ(final[0].viewId, alice->viewId());
+    EXPECT_EQ(final[0].score, 40);
+    // What each one shows, and ranks its reward by, is that table.
+    EXPECT_EQ(Manager(guest).lastScores, final);
+    EXPECT_EQ(Manager(host).lastScores, final);
+    EXPECT_EQ(alice->rank, 1);
+    EXPECT_EQ(In(host, [] { return MatchRewardHandler::lastMatchRank(); }), 2);
+}
+
+TEST_F(MatchTest, ParticipantsThatLoseTheServerGoBackToTheMenu) {
+    Join("host");
+    Join("alice");
+    StartOnlineMatch("death_match", 0, 300, 0);
+    hub.StartOutage(60);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            for (auto& w : worlds)
+                if (w->activeSceneName() != "menu") return false;
+            return true;
+        },
+        30 * 12));
+    for (auto& w : worlds)
+        EXPECT_EQ(In(*w, [] { return RoomService()->LastDisconnectCause(); }),
+                  DisconnectCause::Timeout)
+            << w->name();
+}
+
 TEST_F(MatchTest, KillLimitIsReachedOnEveryParticipantFromTheReplicatedCounts) {
     Join("host");
     Join("alice");

@@ -1,6 +1,7 @@
 #include "platform/net/enet_transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <arpa/inet.h>
 
@@ -12,15 +13,58 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/net/lane_order.h"
 
 namespace arena::net {
 
 namespace {
 
-constexpr size_t kChannels = 2;
+constexpr size_t kChannels = LaneOrder::kChannels;
 // How far past what a peer has delivered its messages may run on one channel (see
 // RunsTooFarAhead).
 constexpr uint16_t kMaxReliableAhead = 1024;
+
+// An established session, on both ends: ENet gives up on the other side once a reliable packet
+// has gone unacknowledged through 32 round-trip time-outs and at least 8 s, or for 10 s in any
+// case. Mobile links lose several seconds at a time (a cell change, a lift) and must not lose
+// the match with them; a client that is really gone leaves its room within 10 s. The client's
+// own silence time-out (ClientSettings) matches the 8 s.
+constexpr enet_uint32 kSessionTimeoutLimit = 32;
+constexpr enet_uint32 kSessionTimeoutMinimumMs = 8000;
+constexpr enet_uint32 kSessionTimeoutMaximumMs = 10000;
+
+// ENet's packet throttle drops unreliable packets whenever the round trip rises above its mean,
+// which on a jittery link starves the state stream far below what the link carries. The state
+// stream is small and already rate-limited by its sender, so the throttle is held fully open:
+// it rises to the top at once and never falls.
+void ConfigureSession(ENetPeer* peer) {
+    enet_peer_timeout(peer, kSessionTimeoutLimit, kSessionTimeoutMinimumMs,
+                      kSessionTimeoutMaximumMs);
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
+
+// ENet doubles a reliable packet's retransmission time-out on every attempt. After an outage
+// that leaves each packet sent in it seconds apart from its next attempt, so a link that is back
+// still waits (and a loss then can end the session). While the other side is being heard from,
+// a packet's wait is brought back to the current round-trip time-out: what an outage held up
+// is sent again at once, and a live link retransmits at the pace of its round trip.
+void ReviveRetransmissions(ENetPeer* peer) {
+    enet_uint32 now = enet_time_get();
+    if (peer->state != ENET_PEER_STATE_CONNECTED ||
+        ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > 250)
+        return;
+    enet_uint32 rto = peer->roundTripTime + 4 * peer->roundTripTimeVariance;
+    for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+         it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+        if (command->roundTripTimeout > 2 * rto &&
+            ENET_TIME_DIFFERENCE(now, command->sentTime) >= rto)
+            command->roundTripTimeout = rto;
+    }
+}
 
 void EnsureEnet() {
     // Library start-up, once per process; not game state.
@@ -30,12 +74,28 @@ void EnsureEnet() {
     });
 }
 
-void SendPacket(ENetPeer* peer, std::span<const uint8_t> bytes, Channel channel) {
-    ENetPacket* packet = enet_packet_create(
-        bytes.data(), bytes.size(), channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+// A packet for one connection on its route: stamped for an object lane.
+ENetPacket* Pack(LaneOrder& order, std::span<const uint8_t> bytes, LaneOrder::Route route) {
+    enet_uint32 flags = route.channel == LaneOrder::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+    ENetPacket* packet;
+    if (route.stamped) {
+        packet = enet_packet_create(nullptr, bytes.size() + LaneOrder::kStampBytes, flags);
+        if (!packet) return nullptr;
+        LaneOrder::PutStamp(order.Stamp(), packet->data);
+        std::memcpy(packet->data + LaneOrder::kStampBytes, bytes.data(), bytes.size());
+    } else {
+        packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (!packet) return nullptr;
+    }
+    order.Sent(route);
+    return packet;
+}
+
+void SendPacket(ENetPeer* peer, LaneOrder& order, std::span<const uint8_t> bytes, Channel channel) {
+    LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
+    ENetPacket* packet = Pack(order, bytes, route);
     // A peer that is going away refuses the packet, which then is still ours to free.
-    if (packet && enet_peer_send(peer, static_cast<uint8_t>(channel), packet) < 0)
-        enet_packet_destroy(packet);
+    if (packet && enet_peer_send(peer, route.channel, packet) < 0) enet_packet_destroy(packet);
 }
 
 class EnetConnection : public ClientConnection {
@@ -60,7 +120,7 @@ public:
 
     void Send(std::span<const uint8_t> bytes, Channel channel) override {
         if (!peer_ || !connected_) return;
-        SendPacket(peer_, bytes, channel);
+        SendPacket(peer_, order_, bytes, channel);
     }
     bool Poll(TransportEvent& event) override {
         Pump();
@@ -102,22 +162,29 @@ private:
     }
     void Pump() {
         if (!host_ || !peer_) return;
+        if (connected_) ReviveRetransmissions(peer_);
         ENetEvent ev;
         while (peer_ && enet_host_service(host_, &ev, 0) > 0) {
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
                     connected_ = true;
+                    ConfigureSession(peer_);
                     TransportEvent e;
                     e.kind = TransportEvent::Kind::Connected;
                     events_.push_back(std::move(e));
                     break;
                 }
                 case ENET_EVENT_TYPE_RECEIVE: {
-                    TransportEvent e;
-                    e.kind = TransportEvent::Kind::Received;
-                    e.data.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                    std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
+                    std::vector<std::vector<uint8_t>> released;
+                    auto verdict = order_.Receive(ev.channelID, data, released);
+                    // A broken framing reaches the client as a message that does not decode.
+                    if (verdict == LaneOrder::Verdict::Broken) data = {};
+                    if (verdict != LaneOrder::Verdict::Held)
+                        Received(std::vector<uint8_t>(data.begin(), data.end()));
                     enet_packet_destroy(ev.packet);
-                    events_.push_back(std::move(e));
+                    for (auto& bytes : released)
+                        Received(std::move(bytes));
                     break;
                 }
                 case ENET_EVENT_TYPE_DISCONNECT: {
@@ -142,9 +209,17 @@ private:
         }
     }
 
+    void Received(std::vector<uint8_t> bytes) {
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::Received;
+        e.data = std::move(bytes);
+        events_.push_back(std::move(e));
+    }
+
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
+    LaneOrder order_;
     std::deque<TransportEvent> events_;
 };
 
@@ -165,7 +240,9 @@ struct EnetServer::Impl : ServerOutput {
     ENetHost* host = nullptr;
     std::unique_ptr<ServerLogic> logic;
     std::unordered_map<PeerId, ENetPeer*> peers;
+    std::unordered_map<PeerId, LaneOrder> orders;
     PeerId nextPeer = 1;
+    double nextRevive = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     Options options;
     // Connection requests per IP address (token buckets), and whether a request went through
@@ -361,19 +438,25 @@ struct EnetServer::Impl : ServerOutput {
     void Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) override {
         auto it = peers.find(peer);
         if (it == peers.end()) return;
-        SendPacket(it->second, bytes, channel);
+        SendPacket(it->second, orders[peer], bytes, channel);
     }
     void SendToMany(std::span<const PeerId> targets, std::span<const uint8_t> bytes,
                     Channel channel) override {
+        LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
+        if (route.stamped) {
+            // Each peer's stamp is its own.
+            for (PeerId id : targets)
+                Send(id, bytes, channel);
+            return;
+        }
         // One packet, shared by reference among the peers.
-        ENetPacket* packet =
-            enet_packet_create(bytes.data(), bytes.size(),
-                               channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        LaneOrder unstamped;
+        ENetPacket* packet = Pack(unstamped, bytes, route);
         if (!packet) return;
         for (PeerId id : targets) {
             auto it = peers.find(id);
-            if (it != peers.end())
-                enet_peer_send(it->second, static_cast<uint8_t>(channel), packet);
+            if (it != peers.end() && enet_peer_send(it->second, route.channel, packet) == 0)
+                orders[id].Sent(route);
         }
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
     }
@@ -384,6 +467,7 @@ struct EnetServer::Impl : ServerOutput {
         enet_peer_disconnect_later(it->second, static_cast<uint32_t>(code));
         it->second->data = nullptr;
         peers.erase(it);
+        orders.erase(peer);
     }
 };
 
@@ -446,8 +530,7 @@ void EnetServer::Service(int timeoutMs) {
          ++handled, got = enet_host_check_events(s.host, &ev)) {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
-                // A dead client is noticed within seconds, so its room moves on.
-                enet_peer_timeout(ev.peer, 8, 2000, 5000);
+                ConfigureSession(ev.peer);
                 PeerId id = s.nextPeer++;
                 s.peers[id] = ev.peer;
                 ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -457,9 +540,17 @@ void EnetServer::Service(int timeoutMs) {
             case ENET_EVENT_TYPE_RECEIVE: {
                 if (ev.peer->data) {
                     PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
-                    s.logic->OnPacket(
-                        id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength),
-                        s.Now());
+                    std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
+                    std::vector<std::vector<uint8_t>> released;
+                    auto verdict = s.orders[id].Receive(ev.channelID, data, released);
+                    // A broken framing goes to the logic as a message that does not decode,
+                    // which closes the peer the way any malformed message does.
+                    if (verdict == LaneOrder::Verdict::Broken) data = {};
+                    if (verdict != LaneOrder::Verdict::Held) s.logic->OnPacket(id, data, s.Now());
+                    for (auto& bytes : released) {
+                        if (!s.peers.count(id)) break;  // closed by what came before
+                        s.logic->OnPacket(id, bytes, s.Now());
+                    }
                 }
                 enet_packet_destroy(ev.packet);
                 break;
@@ -468,6 +559,7 @@ void EnetServer::Service(int timeoutMs) {
                 if (ev.peer->data) {
                     PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
                     s.peers.erase(id);
+                    s.orders.erase(id);
                     ev.peer->data = nullptr;
                     s.logic->OnPeerDisconnected(id);
                 }
@@ -479,6 +571,12 @@ void EnetServer::Service(int timeoutMs) {
     }
     s.logic->Tick(s.Now());
     s.CloseSlowReaders();
+    double now = s.Now();
+    if (now >= s.nextRevive) {
+        s.nextRevive = now + 0.1;
+        for (auto& [id, peer] : s.peers)
+            ReviveRetransmissions(peer);
+    }
     enet_host_flush(s.host);
 }
 

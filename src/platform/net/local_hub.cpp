@@ -1,5 +1,6 @@
 #include "platform/net/local_hub.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <random>
@@ -14,6 +15,9 @@ struct Inbox {
     std::deque<TransportEvent> events;
     uint64_t bytesReceived = 0, bytesSent = 0;
     bool open = true;  // false once either side closed
+    // When the last reliable delivery of each direction is due: reliable traffic (and the
+    // connection's own events) never overtakes itself, whatever the jitter.
+    double lastDown = 0, lastUp = 0;
 };
 
 struct Delayed {
@@ -44,25 +48,41 @@ struct LocalHub::State : std::enable_shared_from_this<LocalHub::State> {
     PeerId nextPeer = 1;
     uint64_t nextOrder = 0;
     std::vector<Delayed> delayed;
-    double loss = 0;
+    double loss = 0, jitter = 0, duplication = 0, reordering = 0, reorderDelay = 0;
+    double outageUntil = -1;
     std::mt19937_64 rng{1};
 
     static std::string Key(const std::string& host, uint16_t port) {
         return host + ":" + std::to_string(port);
     }
+    double Chance() { return std::uniform_real_distribution<double>(0, 1)(rng); }
 
-    bool Lost(Channel channel) {
-        if (channel != Channel::Unreliable || loss <= 0) return false;
-        return std::uniform_real_distribution<double>(0, 1)(rng) < loss;
+    // How many times an unreliable packet arrives (0: lost; 2: duplicated); a reliable one
+    // always arrives once.
+    int Copies(Channel channel) {
+        if (channel != Channel::Unreliable) return 1;
+        if (now < outageUntil || (loss > 0 && Chance() < loss)) return 0;
+        return duplication > 0 && Chance() < duplication ? 2 : 1;
     }
-    // Runs at once without latency, otherwise once the hub clock reaches the due time. Order
-    // between two deliveries of the same direction is kept since the latency is per server.
-    void Later(double latency, std::function<void()> f) {
-        if (latency <= 0) {
+    // Runs f once the hub clock passes latency, give or take the jitter; at once when that is
+    // no time at all. Reliable deliveries (ordered != null) keep their order and wait out an
+    // outage, as a retransmitting transport would; unreliable ones may be held back behind
+    // later ones.
+    void Later(double latency, double* ordered, std::function<void()> f) {
+        double delay = latency;
+        if (jitter > 0) delay += (Chance() * 2 - 1) * jitter;
+        if (!ordered && reordering > 0 && Chance() < reordering) delay += reorderDelay;
+        double due = now + std::max(0.0, delay);
+        if (ordered) {
+            if (now < outageUntil) due = std::max(due, outageUntil + latency);
+            due = std::max(due, *ordered);
+            *ordered = due;
+        }
+        if (due <= now) {
             f();
             return;
         }
-        delayed.push_back(Delayed{now + latency, nextOrder++, std::move(f)});
+        delayed.push_back(Delayed{due, nextOrder++, std::move(f)});
     }
     void DeliverDue() {
         for (;;) {
@@ -83,26 +103,29 @@ struct LocalHub::State : std::enable_shared_from_this<LocalHub::State> {
 void LocalHub::State::Output::Send(PeerId peer, std::span<const uint8_t> bytes, Channel channel) {
     auto it = server->peers.find(peer);
     if (it == server->peers.end()) return;
-    if (hub->Lost(channel)) return;
     std::weak_ptr<Inbox> weak = it->second;
-    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
-    hub->Later(server->latency, [weak, copy = std::move(copy)]() mutable {
-        auto inbox = weak.lock();
-        if (!inbox || !inbox->open) return;
-        inbox->bytesReceived += copy.size();
-        TransportEvent e;
-        e.kind = TransportEvent::Kind::Received;
-        e.data = std::move(copy);
-        inbox->events.push_back(std::move(e));
-    });
+    double* ordered = channel == Channel::Unreliable ? nullptr : &it->second->lastDown;
+    for (int n = hub->Copies(channel); n > 0; --n) {
+        hub->Later(server->latency, ordered,
+                   [weak, copy = std::vector<uint8_t>(bytes.begin(), bytes.end())]() mutable {
+                       auto inbox = weak.lock();
+                       if (!inbox || !inbox->open) return;
+                       inbox->bytesReceived += copy.size();
+                       TransportEvent e;
+                       e.kind = TransportEvent::Kind::Received;
+                       e.data = std::move(copy);
+                       inbox->events.push_back(std::move(e));
+                   });
+    }
 }
 
 void LocalHub::State::Output::Close(PeerId peer, RefuseCode code) {
     auto it = server->peers.find(peer);
     if (it == server->peers.end()) return;
-    std::weak_ptr<Inbox> weak = it->second;
+    std::shared_ptr<Inbox> held = it->second;
+    std::weak_ptr<Inbox> weak = held;
     server->peers.erase(it);
-    hub->Later(server->latency, [weak, code] {
+    hub->Later(server->latency, &held->lastDown, [weak, code] {
         auto inbox = weak.lock();
         if (!inbox || !inbox->open) return;
         inbox->open = false;
@@ -157,17 +180,20 @@ private:
 void HubConnection::Send(std::span<const uint8_t> bytes, Channel channel) {
     if (!inbox_->open) return;
     inbox_->bytesSent += bytes.size();
-    if (hub_->Lost(channel)) return;
-    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     auto* state = hub_.get();
     auto* server = server_;
     PeerId peer = peer_;
     std::weak_ptr<Inbox> weak = inbox_;
-    state->Later(server->latency, [state, server, peer, weak, copy = std::move(copy)] {
-        auto inbox = weak.lock();
-        if (!inbox || !server->peers.count(peer)) return;
-        server->logic->OnPacket(peer, copy, state->now);
-    });
+    double* ordered = channel == Channel::Unreliable ? nullptr : &inbox_->lastUp;
+    for (int n = state->Copies(channel); n > 0; --n) {
+        state->Later(
+            server->latency, ordered,
+            [state, server, peer, weak, copy = std::vector<uint8_t>(bytes.begin(), bytes.end())] {
+                auto inbox = weak.lock();
+                if (!inbox || !server->peers.count(peer)) return;
+                server->logic->OnPacket(peer, copy, state->now);
+            });
+    }
 }
 
 void HubConnection::Disconnect() {
@@ -176,7 +202,7 @@ void HubConnection::Disconnect() {
     auto* state = hub_.get();
     auto* server = server_;
     PeerId peer = peer_;
-    state->Later(server->latency, [server, peer] {
+    state->Later(server->latency, &inbox_->lastUp, [server, peer] {
         if (server->peers.erase(peer)) server->logic->OnPeerDisconnected(peer);
     });
     TransportEvent e;
@@ -202,10 +228,11 @@ std::unique_ptr<ClientConnection> HubTransport::Connect(const std::string& host,
     server->peers[peer] = inbox;
     auto* state = hub_.get();
     std::weak_ptr<Inbox> weak = inbox;
-    state->Later(server->latency, [state, server, peer, weak] {
-        if (!server->peers.count(peer)) return;
+    state->Later(server->latency, &inbox->lastUp, [state, server, peer, weak] {
+        auto inbox = weak.lock();
+        if (!inbox || !server->peers.count(peer)) return;
         server->logic->OnPeerConnected(peer, state->now);
-        state->Later(server->latency, [weak] {
+        state->Later(server->latency, &inbox->lastDown, [weak] {
             auto inbox = weak.lock();
             if (!inbox || !inbox->open) return;
             TransportEvent e;
@@ -251,6 +278,23 @@ void LocalHub::SetLatency(const std::string& host, uint16_t port, double oneWayS
 void LocalHub::SetUnreliableLoss(double probability, uint64_t seed) {
     state_->loss = probability;
     state_->rng.seed(seed);
+}
+
+void LocalHub::SetJitter(double seconds) {
+    state_->jitter = std::max(0.0, seconds);
+}
+
+void LocalHub::SetUnreliableDuplication(double probability) {
+    state_->duplication = probability;
+}
+
+void LocalHub::SetUnreliableReordering(double probability, double holdBackSeconds) {
+    state_->reordering = probability;
+    state_->reorderDelay = std::max(0.0, holdBackSeconds);
+}
+
+void LocalHub::StartOutage(double seconds) {
+    state_->outageUntil = state_->now + seconds;
 }
 
 std::shared_ptr<ClientTransport> LocalHub::Transport() {

@@ -1,8 +1,9 @@
 // The in-process hub: real server logic without sockets, for tests and offline play. Clients
 // (each usually in its own World) connect through Transport(); everything they send reaches
 // the server at once and in order, and the server's answers wait in each client's inbox until
-// that client polls. A server may be given a latency and its unreliable channel a loss rate;
-// then packets are held until Advance() moves the hub's clock past their due time.
+// that client polls. A server may be given a latency, packets a jitter, the unreliable channel
+// loss, duplication and reordering, and the link an outage; then packets are held until
+// Advance() moves the hub's clock past their due time.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,15 @@ public:
     void SetLatency(const std::string& host, uint16_t port, double oneWaySeconds);
     // Drops this share of unreliable packets (both ways), from a seeded generator.
     void SetUnreliableLoss(double probability, uint64_t seed = 1);
+    // Every packet's latency varies by up to ± this much; reliable ones still arrive in order.
+    void SetJitter(double seconds);
+    // Delivers this share of unreliable packets twice.
+    void SetUnreliableDuplication(double probability);
+    // Holds this share of unreliable packets back by holdBackSeconds, behind later ones.
+    void SetUnreliableReordering(double probability, double holdBackSeconds = 0.05);
+    // Nothing gets through for the next `seconds` of hub time: unreliable packets are lost,
+    // reliable ones arrive once it ends, as a retransmitting transport delivers them.
+    void StartOutage(double seconds);
 
     std::shared_ptr<ClientTransport> Transport();
 

@@ -12,6 +12,7 @@ namespace arena {
 namespace {
 
 constexpr uint8_t kStateFormat = 1;
+constexpr uint8_t kTeleportFlag = 0x80;
 constexpr size_t kStateBytes = 1 + 12 + 4 + 6;
 constexpr float kPositionScale = 1000.0f;           // millimetres
 constexpr float kVelocityScale = 100.0f;            // centimetres per second
@@ -80,8 +81,8 @@ Quaternion UnpackRotation(uint32_t packed) {
 }  // namespace
 
 void NetworkTransform::EncodeState(Vector3 position, Quaternion rotation, Vector3 velocity,
-                                   std::vector<uint8_t>& out) {
-    out.push_back(kStateFormat);
+                                   std::vector<uint8_t>& out, bool teleport) {
+    out.push_back(kStateFormat | (teleport ? kTeleportFlag : 0));
     for (int i = 0; i < 3; ++i)
         Put(out, QuantizePosition(position[i]));
     Put(out, PackRotation(rotation));
@@ -90,8 +91,9 @@ void NetworkTransform::EncodeState(Vector3 position, Quaternion rotation, Vector
 }
 
 bool NetworkTransform::DecodeState(std::span<const uint8_t> state, Vector3& position,
-                                   Quaternion& rotation, Vector3& velocity) {
-    if (state.size() != kStateBytes || state[0] != kStateFormat) return false;
+                                   Quaternion& rotation, Vector3& velocity, bool* teleport) {
+    if (state.size() != kStateBytes || (state[0] & ~kTeleportFlag) != kStateFormat) return false;
+    if (teleport) *teleport = (state[0] & kTeleportFlag) != 0;
     const uint8_t* p = state.data() + 1;
     for (int i = 0; i < 3; ++i)
         position[i] = static_cast<float>(Take<int32_t>(p)) / kPositionScale;
@@ -104,24 +106,37 @@ bool NetworkTransform::DecodeState(std::span<const uint8_t> state, Vector3& posi
 void NetworkTransform::WriteState(std::vector<uint8_t>& out) {
     double now = world().time().realtimeSinceStartup;
     Vector3 position = transform().position();
+    bool teleport = false;
     if (lastWriteTime_ >= 0 && now > lastWriteTime_) {
-        velocity_ = (position - lastPosition_) / static_cast<float>(now - lastWriteTime_);
+        float moved = Math::Distance(position, lastPosition_);
+        float seconds = static_cast<float>(now - lastWriteTime_);
+        teleport = moved > teleportDistance && moved > teleportSpeed * seconds;
+        // A jump has no velocity to run on with.
+        velocity_ = teleport ? Vector3(0) : (position - lastPosition_) / seconds;
     }
     lastPosition_ = position;
     lastWriteTime_ = now;
     buffer_.clear();  // the controller does not play back
-    EncodeState(position, transform().rotation(), velocity_, out);
+    EncodeState(position, transform().rotation(), velocity_, out, teleport);
 }
 
 void NetworkTransform::ReadState(std::span<const uint8_t> state, double senderTime) {
     Snapshot s{senderTime, {}, {}, {}};
-    if (!DecodeState(state, s.position, s.rotation, s.velocity)) {
+    if (!DecodeState(state, s.position, s.rotation, s.velocity, &s.teleport)) {
         Debug::LogWarning("NetworkTransform on " + gameObject().name() +
                           ": state of an unknown form ignored");
         return;
     }
     // Unreliable and sequenced: an update older than the newest one is stale.
     if (!buffer_.empty() && s.time <= buffer_.back().time) return;
+    if (!buffer_.empty() && !s.teleport) {
+        // Further than the reported velocities carry in the time between: a jump whose marked
+        // state was lost.
+        const Snapshot& last = buffer_.back();
+        float speed = std::max(Math::Magnitude(last.velocity), Math::Magnitude(s.velocity));
+        float reach = speed * static_cast<float>(s.time - last.time) * 1.5f;
+        s.teleport = Math::Distance(s.position, last.position) > reach + teleportDistance;
+    }
     buffer_.push_back(s);
     while (buffer_.size() > 32)
         buffer_.pop_front();
@@ -138,6 +153,11 @@ void NetworkTransform::Update() {
     Vector3 position;
     Quaternion rotation;
     if (renderTime <= a.time) {
+        position = a.position;
+        rotation = a.rotation;
+        velocity_ = a.velocity;
+    } else if (buffer_.size() >= 2 && buffer_[1].teleport) {
+        // Nothing to slide along before a jump: stay until the playback reaches it.
         position = a.position;
         rotation = a.rotation;
         velocity_ = a.velocity;
@@ -160,7 +180,8 @@ void NetworkTransform::Update() {
 void RegisterNetworkTransform(ComponentRegistry& registry) {
     registry.Register<NetworkTransform>(
         "NetworkTransform", [](FieldReader& r, NetworkTransform& t) {
-            r("interpolationDelay", t.interpolationDelay)("maxExtrapolation", t.maxExtrapolation);
+            r("interpolationDelay", t.interpolationDelay)("maxExtrapolation", t.maxExtrapolation)(
+                "teleportDistance", t.teleportDistance)("teleportSpeed", t.teleportSpeed);
         });
 }
 

@@ -2,7 +2,9 @@
 // client (the owner; the master for room objects) sends position, rotation and velocity at the
 // serialisation rate, unreliable and quantised; the others play them back a little behind
 // (interpolating between the buffered states) and run on with the last velocity for a short
-// while when updates are lost.
+// while when updates are lost. A teleport (a respawn, a drop-in, any jump too far for the
+// velocities to explain) is not slid over: the copy holds its place until the playback reaches
+// the jump, then snaps.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,11 @@ public:
     float interpolationDelay = 0.15f;
     // How long to run on with the last velocity after the newest state, in seconds.
     float maxExtrapolation = 0.25f;
+    // The owner marks a move as a teleport when it is longer than teleportDistance and faster
+    // than teleportSpeed; the others also snap when two states lie further apart than the
+    // velocities explain, by more than teleportDistance (the marked state may be lost).
+    float teleportDistance = 3.0f;
+    float teleportSpeed = 50.0f;
 
     void WriteState(std::vector<uint8_t>& out) override;
     void ReadState(std::span<const uint8_t> state, double senderTime) override;
@@ -32,12 +39,13 @@ public:
     Vector3 velocity() const { return velocity_; }
     size_t bufferedStates() const { return buffer_.size(); }
 
-    // The wire form of one state: 23 bytes (position in millimetres, rotation as the smallest
-    // three components in 10 bits each, velocity in centimetres per second).
+    // The wire form of one state: 23 bytes (a format byte whose top bit marks a teleport,
+    // position in millimetres, rotation as the smallest three components in 10 bits each,
+    // velocity in centimetres per second).
     static void EncodeState(Vector3 position, Quaternion rotation, Vector3 velocity,
-                            std::vector<uint8_t>& out);
+                            std::vector<uint8_t>& out, bool teleport = false);
     static bool DecodeState(std::span<const uint8_t> state, Vector3& position, Quaternion& rotation,
-                            Vector3& velocity);
+                            Vector3& velocity, bool* teleport = nullptr);
 
 private:
     struct Snapshot {
@@ -45,6 +53,7 @@ private:
         Vector3 position;
         Quaternion rotation;
         Vector3 velocity;
+        bool teleport = false;  // reached by a jump, not a move
     };
     std::deque<Snapshot> buffer_;
     Vector3 velocity_{0};

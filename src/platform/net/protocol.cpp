@@ -545,6 +545,9 @@ struct OpcodeInfo {
 constexpr OpcodeInfo kOpcodes[] = {ARENA_NET_MESSAGES(ARENA_NET_MESSAGE_INFO)};
 #undef ARENA_NET_MESSAGE_INFO
 constexpr size_t kMessageKinds = std::size(kOpcodes);
+#define ARENA_NET_OPCODE(name, code) k##name##Op = code,
+enum Opcode : uint8_t { ARENA_NET_MESSAGES(ARENA_NET_OPCODE) };
+#undef ARENA_NET_OPCODE
 static_assert(kMessageKinds + 1 == std::variant_size_v<Message>);
 
 template <size_t I = 0>
@@ -637,6 +640,36 @@ std::vector<uint8_t> Encode(const Message& message) {
     std::vector<uint8_t> out;
     Encode(message, out);
     return out;
+}
+
+uint8_t ReliableLane(std::span<const uint8_t> message) {
+    // Where the view id sits in each object message: after the opcode, and after the sender
+    // (RpcEvent) or the owner and creator (InstantiateEvent).
+    size_t at = 0;
+    switch (message.empty() ? 0 : message[0]) {
+        case kRpcOp:
+        case kInstantiateOp:
+        case kDestroyOp:
+        case kDestroyEventOp:
+            at = 1;
+            break;
+        case kRpcEventOp:
+            at = 5;
+            break;
+        case kInstantiateEventOp:
+            at = 9;
+            break;
+        default:
+            return 0;
+    }
+    if (message.size() < at + 4) return 0;
+    uint32_t viewId = 0;
+    for (int i = 3; i >= 0; --i)
+        viewId = (viewId << 8) | message[at + static_cast<size_t>(i)];
+    if (static_cast<int32_t>(viewId) < kViewIdsPerActor) return 0;  // scene views and junk
+    // Consecutive ids of one creator spread over the lanes.
+    uint32_t mixed = (viewId * 2654435761u) >> 16;  // the well-mixed top bits
+    return static_cast<uint8_t>(1 + mixed * kObjectLanes / 65536u);
 }
 
 DecodeResult Decode(std::span<const uint8_t> bytes) {

@@ -22,7 +22,7 @@
 
 namespace arena::net {
 
-inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint16_t kProtocolVersion = 2;
 
 // Bounds checked by the decoder (and asserted by the encoder's callers).
 inline constexpr size_t kMaxMessageBytes = 32 * 1024;
@@ -42,6 +42,14 @@ inline constexpr size_t kMaxSerializeBytes = 64;  // one object's state update
 
 // Channels: reliable ordered for everything but object state, which goes unreliable and sequenced.
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
+
+// Reliable traffic travels on several ordered lanes, so that a lost message holds back only its
+// own lane: lane 0 carries room and lobby traffic and the calls of scene views (the managers);
+// a dynamic object's creation, calls and destruction go on one of kObjectLanes lanes picked by
+// its view id, so each object's own messages keep their order.
+inline constexpr uint8_t kObjectLanes = 8;
+// The lane of an encoded reliable message: 0, or 1 to kObjectLanes for object traffic.
+uint8_t ReliableLane(std::span<const uint8_t> message);
 
 // Why a peer was refused or closed; also carried as the transport's disconnect code.
 enum class RefuseCode : uint8_t {

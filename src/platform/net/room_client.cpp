@@ -56,6 +56,12 @@ uint32_t Millis(double seconds) {
     return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 1000.0));
 }
 
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
 DisconnectCause CauseOf(uint32_t code) {
     switch (static_cast<RefuseCode>(code)) {
         case RefuseCode::InvalidAppId:
@@ -282,11 +288,19 @@ void RoomClient::PollConnection() {
     while (connection_ && connection_->Poll(ev)) {
         switch (ev.kind) {
             case TransportEvent::Kind::Connected:
+                heard_ = !offline_;
+                silent_ = false;
+                lastHeard_ = now_;
                 Send(
                     Hello{kProtocolVersion, settings_.appId, settings_.nickname, settings_.userId});
                 connection_->Flush();
                 break;
             case TransportEvent::Kind::Received: {
+                if (silent_) {
+                    Log(1, "the server is heard again after " + Seconds(now_ - lastHeard_));
+                    silent_ = false;
+                }
+                lastHeard_ = now_;
                 auto decoded = Decode(ev.data);
                 if (!decoded.message) {
                     Log(2, "malformed message from the server: " + decoded.error);
@@ -324,6 +338,7 @@ void RoomClient::PollConnection() {
                     in.cause = CauseOf(ev.code);
                 }
                 inbox_.push_back(std::move(in));
+                heard_ = silent_ = false;
                 closedBytesReceived_ += connection_->BytesReceived();
                 closedBytesSent_ += connection_->BytesSent();
                 connection_.reset();
@@ -337,9 +352,25 @@ void RoomClient::Service(double now) {
     now_ = now;
     ServiceProbes(now);
     PollConnection();
+    WatchSilence();
     if (connection_ && IsConnectedAndReady() && now - lastPingSent_ >= settings_.pingInterval) {
         lastPingSent_ = now;
         Send(net::Ping{Millis(now)});
+    }
+}
+
+void RoomClient::WatchSilence() {
+    if (!connection_ || !heard_) return;
+    double quiet = now_ - lastHeard_;
+    if (!silent_ && quiet >= settings_.silenceWarning) {
+        silent_ = true;
+        Log(1, "no word from the server for " + Seconds(quiet));
+    }
+    if (quiet >= settings_.silenceTimeout) {
+        Log(2, "no word from the server for " + Seconds(quiet) + ": the connection is lost");
+        pendingCause_ = DisconnectCause::Timeout;
+        connection_->Disconnect();
+        PollConnection();
     }
 }
 

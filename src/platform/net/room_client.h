@@ -10,6 +10,7 @@
 #error "gameplay code must not include the engine-free room client; use platform/net/room_service.h"
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +45,11 @@ struct ClientSettings {
     std::shared_ptr<ClientTransport> transport;  // null: ENet
     double regionPingTimeout = 2.0;              // seconds
     double pingInterval = 1.0;
+    // Nothing heard from the server for silenceWarning seconds: the connection is reported
+    // silent at once (ServerSilent, a log line); for silenceTimeout seconds: it is given up as
+    // timed out, which takes the client out of its room.
+    double silenceWarning = 2.5;
+    double silenceTimeout = 8.0;
     std::function<void(int level, const std::string&)> log;  // 0 info, 1 warning, 2 error
 };
 
@@ -76,6 +82,10 @@ public:
     const std::string& Region() const { return region_; }
     // Round-trip time in milliseconds from the last ping (0 before any).
     int Ping() const { return pingMs_; }
+    // Seconds since the server was last heard from (0 while no connection is up).
+    double SecondsSinceHeard() const { return heard_ ? std::max(0.0, now_ - lastHeard_) : 0; }
+    // The server has been silent for at least silenceWarning seconds.
+    bool ServerSilent() const { return silent_; }
     // Measured per region by ConnectToBestRegion (-1: no answer).
     const std::vector<std::pair<std::string, int>>& RegionPings() const { return regionPings_; }
     const AppStats& Stats() const { return stats_; }
@@ -157,6 +167,7 @@ private:
     bool Send(const Message& message, Channel channel = Channel::Reliable);
     bool Refuse(const char* operation, const char* why);
     void PollConnection();
+    void WatchSilence();
     void ServiceProbes(double now);
     void FinishProbes();
     void Apply(Incoming& incoming);
@@ -196,6 +207,9 @@ private:
     double now_ = 0;
     double lastPingSent_ = -1e9;
     int pingMs_ = 0;
+    bool heard_ = false;  // the transport is up and its silence is watched
+    bool silent_ = false;
+    double lastHeard_ = 0;
 
     std::deque<Incoming> inbox_;
     bool queueRunning_ = true;

@@ -1,6 +1,9 @@
 // Room service flows on the in-process hub: the real server logic, several clients, in order.
 #include "hub_fixture.h"
 
+#include <algorithm>
+#include <set>
+
 namespace arena::net::testing {
 namespace {
 
@@ -326,6 +329,61 @@ TEST_F(HubTest, StateUpdatesGoUnreliableToOthersFromTheController) {
     EXPECT_EQ(a.rec.states[0].entries[0].viewId, mine);
     ASSERT_EQ(b.rec.states.size(), 1u);
     EXPECT_EQ(b.rec.states[0].entries[0].viewId, 998);
+}
+
+TEST_F(HubTest, JitterDuplicationAndReorderingSpareTheReliableOrder) {
+    Participant& a = Creator("alice", "rough", Listed());
+    Participant& b = Joiner("bob", "rough");
+    Pump(2);
+    hub.SetLatency("127.0.0.1", 5055, 0.05);
+    hub.SetJitter(0.04);
+    hub.SetUnreliableLoss(0.1, 7);
+    hub.SetUnreliableDuplication(0.2);
+    hub.SetUnreliableReordering(0.2, 0.05);
+    int32_t mine = a->AllocateViewId();
+    a->SendInstantiate(Instantiate{mine, "Cube", glm::vec3(0), {1, 0, 0, 0}, false, {}});
+    for (int i = 0; i < 200; ++i) {
+        a->SendRpc(mine, "Step", RpcTarget::Others, 0, {NetValue(i)});
+        a->SendSerialize(Serialize{static_cast<uint32_t>(i), {{mine, {1}}}});
+        Pump(1, 0.01);
+    }
+    Pump(30);
+    // Every remote call arrives once and in order, whatever the jitter.
+    ASSERT_EQ(b.rec.rpcs.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(*b.rec.rpcs[static_cast<size_t>(i)].args[0].Get<int32_t>(), i);
+    // State updates: some lost, some twice, some out of order.
+    std::vector<uint32_t> times;
+    for (auto& s : b.rec.states)
+        times.push_back(s.timeMs);
+    std::set<uint32_t> distinct(times.begin(), times.end());
+    EXPECT_LT(distinct.size(), 200u);
+    EXPECT_GT(distinct.size(), 150u);
+    EXPECT_GT(times.size(), distinct.size());
+    EXPECT_FALSE(std::is_sorted(times.begin(), times.end()));
+}
+
+TEST_F(HubTest, ASilentServerIsReportedAtOnceAndGivenUpAfterTheTimeout) {
+    Participant& a = Creator("alice", "quiet", Listed());
+    const ClientSettings& s = a->settings();
+    // A short outage: reported silent, then heard again, still in the room.
+    hub.StartOutage(s.silenceWarning + 1.0);
+    ASSERT_TRUE(PumpUntil([&] { return a->ServerSilent(); }, 100));
+    EXPECT_GE(a->SecondsSinceHeard(), s.silenceWarning);
+    EXPECT_LT(a->SecondsSinceHeard(), s.silenceWarning + 0.2);
+    ASSERT_TRUE(PumpUntil([&] { return !a->ServerSilent(); }, 100));
+    EXPECT_TRUE(a->InRoom());
+    EXPECT_LT(a->SecondsSinceHeard(), 1.5);
+
+    // A long one: the client gives up on its own once the time-out has passed (counted from
+    // the last word, at most a ping interval before the cut).
+    double cut = hub.Now();
+    hub.StartOutage(60);
+    ASSERT_TRUE(PumpUntil([&] { return a.rec.cause != DisconnectCause::None; }, 400));
+    EXPECT_EQ(a.rec.cause, DisconnectCause::Timeout);
+    EXPECT_FALSE(a->InRoom());
+    EXPECT_GE(hub.Now() - cut, s.silenceTimeout - s.pingInterval - 0.1);
+    EXPECT_LE(hub.Now() - cut, s.silenceTimeout + 0.2);
 }
 
 TEST_F(HubTest, WrongApplicationIdIsRefusedWithAReason) {

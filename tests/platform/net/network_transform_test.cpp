@@ -117,6 +117,37 @@ TEST_F(TransformSync, LossesAreBridgedAndExtrapolationIsBrief) {
     EXPECT_LT(x2 - x1, 2 * (sync->maxExtrapolation + sync->interpolationDelay) + 0.05f);
 }
 
+TEST_F(TransformSync, ATeleportSnapsTheCopyInsteadOfSlidingIt) {
+    Participant& a = InRoom("alice", true);
+    Participant& b = InRoom("bob", false);
+    int32_t id = Drive(b, false);
+    ASSERT_TRUE(StepUntil([&] { return a.View(id) != nullptr; }));
+    MoveAndStep(60);
+    Transform& remote = a.View(id)->transform();
+    // The owner respawns 20 m away (and carries on from there), first with every update
+    // arriving, then with the marked update lost.
+    for (bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "marked update lost" : "every update arrives");
+        float from = remote.position().x;
+        t_ += 10;
+        if (lose) {
+            hub.SetUnreliableLoss(1.0);
+            MoveAndStep(static_cast<int>(0.1f / kFrame) + 1);  // one serialisation interval
+            hub.SetUnreliableLoss(0.0);
+        }
+        // The copy is never anywhere between the old place and the new one.
+        for (int i = 0; i < 30; ++i) {
+            MoveAndStep(1);
+            float x = remote.position().x;
+            EXPECT_TRUE(x < from + 1.0f || x > 2 * static_cast<float>(t_) - 2.0f)
+                << "frame " << i << " at " << x;
+        }
+        EXPECT_NEAR(remote.position().x, 2 * static_cast<float>(t_), 1.0f);
+        // A jump is no velocity to run on with.
+        EXPECT_NEAR(a.View(id)->GetComponent<NetworkTransform>()->velocity().x, 2.0f, 0.5f);
+    }
+}
+
 TEST_F(TransformSync, RoomObjectsAreSentByTheMaster) {
     Participant& a = InRoom("alice", true);
     Participant& b = InRoom("bob", false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "platform/net/protocol.h"
 
@@ -176,6 +177,42 @@ TEST(Protocol, HelloOfAnotherVersionDecodesForRefusal) {
     auto result = Decode(Bytes({1, 99, 0, 1, 2, 3}));
     ASSERT_TRUE(result.message);
     EXPECT_EQ(std::get<Hello>(*result.message).version, 99);
+}
+
+TEST(Protocol, ObjectTrafficTravelsOnItsObjectsLane) {
+    const int32_t id = 3 * kViewIdsPerActor + 7;
+    // Every message about one dynamic object, either way, shares one object lane.
+    std::vector<Message> same = {
+        Rpc{id, "Hit", RpcTarget::All, 0, {}},
+        Instantiate{id, "Cube", glm::vec3(0), {1, 0, 0, 0}, false, {}},
+        Destroy{id},
+        RpcEvent{2, id, "Hit", {}},
+        InstantiateEvent{3, 3, id, "Cube", glm::vec3(0), {1, 0, 0, 0}, {}},
+        DestroyEvent{id},
+    };
+    uint8_t lane = ReliableLane(Encode(same[0]));
+    EXPECT_GE(lane, 1);
+    EXPECT_LE(lane, kObjectLanes);
+    for (auto& m : same)
+        EXPECT_EQ(ReliableLane(Encode(m)), lane) << MessageName(m);
+    // Room and lobby traffic, scene views (the managers) and junk go on the room lane.
+    std::vector<Message> room = {
+        JoinRoom{"a"},
+        SetRoomProperties{{{"k", NetValue(1)}}},
+        LevelEvent{"Arena"},
+        PlayerLeft{id / kViewIdsPerActor},
+        Rpc{999, "RpcUpdateScores", RpcTarget::All, 0, {}},
+        RpcEvent{id / kViewIdsPerActor, 998, "RpcSpawn", {}},
+    };
+    for (auto& m : room)
+        EXPECT_EQ(ReliableLane(Encode(m)), 0) << MessageName(m);
+    EXPECT_EQ(ReliableLane(std::vector<uint8_t>{13, 1, 2}), 0);  // too short for a view id
+    EXPECT_EQ(ReliableLane(std::vector<uint8_t>{}), 0);
+    // One player's objects, created one after another, spread over the lanes.
+    std::set<uint8_t> lanes;
+    for (int32_t n = 1; n <= 16; ++n)
+        lanes.insert(ReliableLane(Encode(Destroy{2 * kViewIdsPerActor + n})));
+    EXPECT_GE(lanes.size(), kObjectLanes / 2u);
 }
 
 TEST(Protocol, RandomBytesNeverCrashTheDecoder) {

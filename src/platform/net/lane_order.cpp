@@ -1,0 +1,45 @@
+#include "platform/net/lane_order.h"
+
+#include <algorithm>
+
+namespace arena::net {
+
+LaneOrder::Route LaneOrder::RouteOf(std::span<const uint8_t> message, Channel channel) {
+    if (channel == Channel::Unreliable) return {kStateChannel, false};
+    uint8_t lane = ReliableLane(message);
+    if (lane == 0) return {kRoomChannel, false};
+    return {static_cast<uint8_t>(kFirstObjectChannel + lane - 1), true};
+}
+
+void LaneOrder::PutStamp(uint32_t stamp, uint8_t* out) {
+    for (size_t i = 0; i < kStampBytes; ++i)
+        out[i] = static_cast<uint8_t>(stamp >> (8 * i));
+}
+
+LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t>& data,
+                                      std::vector<std::vector<uint8_t>>& released) {
+    if (channel == kRoomChannel) {
+        ++roomReceived_;
+        std::erase_if(held_, [&](Held& h) {
+            if (h.after > roomReceived_) return false;
+            heldBytes_ -= h.bytes.size();
+            released.push_back(std::move(h.bytes));
+            return true;
+        });
+        return Verdict::Deliver;
+    }
+    if (channel < kFirstObjectChannel) return Verdict::Deliver;
+    if (data.size() < kStampBytes) return Verdict::Broken;
+    uint32_t after = 0;
+    for (size_t i = kStampBytes; i-- > 0;)
+        after = (after << 8) | data[i];
+    data = data.subspan(kStampBytes);
+    // Stamps only grow along a lane, so nothing of this lane is held when this one may pass.
+    if (after <= roomReceived_) return Verdict::Deliver;
+    heldBytes_ += data.size();
+    if (heldBytes_ > kMaxHeldBytes) return Verdict::Broken;
+    held_.push_back({after, std::vector<uint8_t>(data.begin(), data.end())});
+    return Verdict::Held;
+}
+
+}  // namespace arena::net
