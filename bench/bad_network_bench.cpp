@@ -29,6 +29,7 @@
 #include "platform/net/enet_transport.h"
 #include "platform/net/network_client.h"
 #include "platform/net/network_transform.h"
+#include "platform/net/room_client.h"
 
 using namespace arena;
 using arena::testing::LinkConditions;

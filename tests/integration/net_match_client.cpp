@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         world->Step(std::chrono::duration<float>(now - last).count());
         last = now;
         World::Scope scope(*world);
-        net::RoomClient& client = Network::Room();
+        RoomService& client = *Rooms();
         if (!asked && client.InLobby()) {
             asked = true;
             if (create) {

@@ -197,8 +197,7 @@ TEST_F(MatchTest, ParticipantsThatLoseTheServerGoBackToTheMenu) {
         },
         30 * 12));
     for (auto& w : worlds)
-        EXPECT_EQ(In(*w, [] { return RoomService()->LastDisconnectCause(); }),
-                  DisconnectCause::Timeout)
+        EXPECT_EQ(In(*w, [] { return Rooms()->LastDisconnectCause(); }), DisconnectCause::Timeout)
             << w->name();
 }
 

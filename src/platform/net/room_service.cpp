@@ -34,6 +34,12 @@ net::DisconnectCause RoomService::LastDisconnectCause() const {
 int RoomService::Ping() const {
     return client_->Ping();
 }
+bool RoomService::ServerSilent() const {
+    return client_->ServerSilent();
+}
+double RoomService::SecondsSinceHeard() const {
+    return client_->SecondsSinceHeard();
+}
 
 bool RoomService::JoinLobby() {
     return client_->JoinLobby();

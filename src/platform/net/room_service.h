@@ -34,6 +34,10 @@ public:
     net::DisconnectCause LastDisconnectCause() const;
     // Round-trip time in milliseconds from the last ping (0 before any).
     int Ping() const;
+    // Nothing heard from the server for a few seconds (the connection may be lost), and for how
+    // long (0 while no connection is up).
+    bool ServerSilent() const;
+    double SecondsSinceHeard() const;
 
     // ---- lobby ----
     bool JoinLobby();
