@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -27,7 +28,7 @@ ENetAddress Loopback(const std::string& host, uint16_t port) {
 EnetSession::EnetSession(const std::string& bindHost) {
     EnsureEnet();
     ENetAddress local = Loopback(bindHost, 0);
-    host_ = enet_host_create(&local, 1, 2, 0, 0);
+    host_ = enet_host_create(&local, 1, LaneOrder::kChannels, 0, 0);
 }
 
 EnetSession::~EnetSession() {
@@ -38,7 +39,7 @@ EnetSession::~EnetSession() {
 void EnetSession::Connect(uint16_t port) {
     if (!host_) return;
     ENetAddress server = Loopback("127.0.0.1", port);
-    peer_ = enet_host_connect(host_, &server, 2, 0);
+    peer_ = enet_host_connect(host_, &server, LaneOrder::kChannels, 0);
 }
 
 bool EnetSession::Join(uint16_t port, const std::string& nickname, double seconds) {
@@ -53,10 +54,18 @@ bool EnetSession::Join(uint16_t port, const std::string& nickname, double second
 void EnetSession::Send(const Message& message, Channel channel) {
     if (!peer_ || !connected_) return;
     auto bytes = Encode(message);
+    // Framed the way the client transport frames it: a barrier first where one is due.
+    LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
+    std::array<uint8_t, LaneOrder::kBarrierBytes> barrier;
+    if (order_.BarrierDue(route, barrier)) {
+        ENetPacket* b =
+            enet_packet_create(barrier.data(), barrier.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer_, route.channel, b) < 0) enet_packet_destroy(b);
+    }
+    order_.Sent(route);
     ENetPacket* packet = enet_packet_create(
         bytes.data(), bytes.size(), channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer_, static_cast<uint8_t>(channel), packet) < 0)
-        enet_packet_destroy(packet);
+    if (enet_peer_send(peer_, route.channel, packet) < 0) enet_packet_destroy(packet);
 }
 
 void EnetSession::Pump() {
@@ -66,8 +75,16 @@ void EnetSession::Pump() {
         if (ev.type == ENET_EVENT_TYPE_CONNECT) {
             connected_ = true;
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-            auto d = Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
-            if (d.message) messages_.push_back(std::move(*d.message));
+            std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
+            std::vector<std::vector<uint8_t>> released;
+            if (order_.Receive(ev.channelID, data, released) == LaneOrder::Verdict::Deliver) {
+                auto d = Decode(data);
+                if (d.message) messages_.push_back(std::move(*d.message));
+            }
+            for (auto& bytes : released) {
+                auto d = Decode(bytes);
+                if (d.message) messages_.push_back(std::move(*d.message));
+            }
             enet_packet_destroy(ev.packet);
         } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
             closed_ = true;

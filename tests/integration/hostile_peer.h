@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/lane_order.h"
 #include "platform/net/protocol.h"
 #include "wait_for.h"
 
@@ -62,6 +63,7 @@ private:
     _ENetPeer* peer_ = nullptr;
     bool connected_ = false, closed_ = false;
     uint32_t closeCode_ = 0;
+    LaneOrder order_;
     size_t SendCommands(size_t count, size_t commandBytes,
                         const std::function<void(uint8_t*)>& write);
     uint16_t nextSequence_ = 2;  // 1 is never sent, so nothing on channel 1 is delivered

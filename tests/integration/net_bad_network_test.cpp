@@ -11,22 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "server_process.h"
 
-namespace arena::testing {
+namespace arena::net {
 namespace {
 
 class BadNetwork : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        server_ = std::make_unique<Child>(std::vector<std::string>{
             ARENA_SERVER_PATH, "--port", "0", "--app-id", "arena", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 20))
             << "arena-server did not start";
         port_ = PortIn(*server_);
         ASSERT_NE(port_, "");
     }
-    static std::string PortIn(ChildProcess& p) {
+    // The first line that starts with the prefix, or empty.
+    static std::string LineStarting(Child& p, const std::string& prefix) {
+        for (auto& l : p.Lines())
+            if (l.rfind(prefix, 0) == 0) return l;
+        return {};
+    }
+    static std::string PortIn(Child& p) {
         for (auto& line : p.Lines()) {
             auto at = line.find("127.0.0.1:");
             if (at != std::string::npos) return std::to_string(std::stoi(line.substr(at + 10)));
@@ -38,23 +44,23 @@ protected:
         std::vector<std::string> args{ARENA_PROXY_PATH, "--server-port", port_, "--seed",
                                       std::to_string(seed)};
         args.insert(args.end(), link.begin(), link.end());
-        proxies_.push_back(std::make_unique<ChildProcess>(args));
-        ChildProcess& p = *proxies_.back();
+        proxies_.push_back(std::make_unique<Child>(args));
+        Child& p = *proxies_.back();
         EXPECT_TRUE(WaitFor([&] { return p.Printed("proxy listening on"); }, 20));
         return PortIn(p);
     }
-    ChildProcess& Player(const std::string& proxyPort, const std::string& nickname,
-                         std::vector<std::string> more) {
+    Child& Player(const std::string& proxyPort, const std::string& nickname,
+                  std::vector<std::string> more) {
         std::vector<std::string> args{ARENA_MATCH_CLIENT_PATH, "--port", proxyPort, "--nickname",
                                       nickname};
         args.insert(args.end(), more.begin(), more.end());
-        players_.push_back(std::make_unique<ChildProcess>(args));
+        players_.push_back(std::make_unique<Child>(args));
         return *players_.back();
     }
-    std::string RoomOf(ChildProcess& host) {
-        EXPECT_TRUE(WaitFor([&] { return !host.LineStarting("room ").empty(); }, 60))
+    std::string RoomOf(Child& host) {
+        EXPECT_TRUE(WaitFor([&] { return !LineStarting(host, "room ").empty(); }, 60))
             << "the host did not open a room";
-        std::string line = host.LineStarting("room ");
+        std::string line = LineStarting(host, "room ");
         return line.empty() ? "" : line.substr(5);
     }
     bool AllPrinted(const std::string& text) {
@@ -62,17 +68,17 @@ protected:
             if (!p->Printed(text)) return false;
         return true;
     }
-    std::string Output(ChildProcess& p) {
+    std::string Output(Child& p) {
         std::string all;
         for (auto& l : p.Lines())
             all += "  " + l + "\n";
         return all;
     }
 
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<Child> server_;
     std::string port_;
-    std::vector<std::unique_ptr<ChildProcess>> proxies_;
-    std::vector<std::unique_ptr<ChildProcess>> players_;
+    std::vector<std::unique_ptr<Child>> proxies_;
+    std::vector<std::unique_ptr<Child>> players_;
 };
 
 TEST_F(BadNetwork, FourPlayersFinishUnderLossAndDelayAndOneRidesOutAThreeSecondOutage) {
@@ -80,7 +86,7 @@ TEST_F(BadNetwork, FourPlayersFinishUnderLossAndDelayAndOneRidesOutAThreeSecondO
     std::vector<std::string> ports;
     for (int i = 0; i < 4; ++i)
         ports.push_back(Proxy(10 + i, link));
-    ChildProcess& host =
+    Child& host =
         Player(ports[0], "p0", {"--create", "--players", "4", "--bots", "2", "--time", "20"});
     std::string room = RoomOf(host);
     ASSERT_FALSE(room.empty());
@@ -95,11 +101,11 @@ TEST_F(BadNetwork, FourPlayersFinishUnderLossAndDelayAndOneRidesOutAThreeSecondO
     ASSERT_TRUE(WaitFor([&] { return AllPrinted("table "); }, 90)) << "host:\n"
                                                                    << Output(host) << "last:\n"
                                                                    << Output(*players_[3]);
-    std::string table = host.LineStarting("table ");
+    std::string table = LineStarting(host, "table ");
     EXPECT_NE(table, "table ");
     RecordProperty("table", table);
     for (auto& p : players_) {
-        EXPECT_EQ(p->LineStarting("table "), table) << Output(*p);
+        EXPECT_EQ(LineStarting(*p, "table "), table) << Output(*p);
         EXPECT_FALSE(p->Printed("disconnected")) << Output(*p);
     }
     // The cut-off player noticed the silence and heard the server again.
@@ -109,11 +115,11 @@ TEST_F(BadNetwork, FourPlayersFinishUnderLossAndDelayAndOneRidesOutAThreeSecondO
 
 TEST_F(BadNetwork, ATenSecondOutageIsNoticedWithinFiveSecondsAndEndsTheSession) {
     std::string hostPort = Proxy(1, {}), guestPort = Proxy(2, {});
-    ChildProcess& host = Player(hostPort, "host",
-                                {"--create", "--players", "2", "--time", "120", "--seconds", "60"});
+    Child& host = Player(hostPort, "host",
+                         {"--create", "--players", "2", "--time", "120", "--seconds", "60"});
     std::string room = RoomOf(host);
     ASSERT_FALSE(room.empty());
-    ChildProcess& guest = Player(guestPort, "guest", {"--room", room, "--seconds", "60"});
+    Child& guest = Player(guestPort, "guest", {"--room", room, "--seconds", "60"});
     ASSERT_TRUE(WaitFor([&] { return AllPrinted("started"); }, 60)) << Output(guest);
 
     auto cut = std::chrono::steady_clock::now();
@@ -129,4 +135,4 @@ TEST_F(BadNetwork, ATenSecondOutageIsNoticedWithinFiveSecondsAndEndsTheSession) 
 }
 
 }  // namespace
-}  // namespace arena::testing
+}  // namespace arena::net

@@ -17,18 +17,27 @@
 
 namespace arena::net {
 
-// A child process whose output (stdout and stderr) the test reads line by line.
+// A child process whose output (stdout and stderr) the test reads line by line, and whose
+// stdin it may write to.
 class Child {
 public:
     explicit Child(std::vector<std::string> args) {
-        int fds[2];
+        int fds[2], in[2];
         if (pipe(fds) != 0) return;
+        if (pipe(in) != 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], STDOUT_FILENO);
             dup2(fds[1], STDERR_FILENO);
+            dup2(in[0], STDIN_FILENO);
             close(fds[0]);
             close(fds[1]);
+            close(in[0]);
+            close(in[1]);
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -37,12 +46,22 @@ public:
             _exit(127);
         }
         close(fds[1]);
+        close(in[0]);
         out_ = fds[0];
+        in_ = in[1];
         fcntl(out_, F_SETFL, O_NONBLOCK);
     }
     ~Child() {
         Kill(SIGTERM);
         if (out_ >= 0) close(out_);
+        if (in_ >= 0) close(in_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // One line to the child's stdin.
+    void Write(const std::string& line) {
+        std::string text = line + "\n";
+        if (in_ >= 0 && write(in_, text.data(), text.size()) < 0) return;
     }
     void Kill(int signal) {
         if (pid_ <= 0) return;
@@ -82,7 +101,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int out_ = -1;
+    int out_ = -1, in_ = -1;
     std::string partial_;
     std::vector<std::string> lines_;
 };

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -74,28 +75,31 @@ void EnsureEnet() {
     });
 }
 
-// A packet for one connection on its route: stamped for an object lane.
-ENetPacket* Pack(LaneOrder& order, std::span<const uint8_t> bytes, LaneOrder::Route route) {
-    enet_uint32 flags = route.channel == LaneOrder::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
-    ENetPacket* packet;
-    if (route.stamped) {
-        packet = enet_packet_create(nullptr, bytes.size() + LaneOrder::kStampBytes, flags);
-        if (!packet) return nullptr;
-        LaneOrder::PutStamp(order.Stamp(), packet->data);
-        std::memcpy(packet->data + LaneOrder::kStampBytes, bytes.data(), bytes.size());
-    } else {
-        packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-        if (!packet) return nullptr;
-    }
+enet_uint32 FlagsOf(LaneOrder::Route route) {
+    return route.channel == LaneOrder::kStateChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+}
+
+// Puts the barrier an object lane is due, if any, ahead of what follows on it.
+void SendBarrier(ENetPeer* peer, LaneOrder& order, LaneOrder::Route route) {
+    std::array<uint8_t, LaneOrder::kBarrierBytes> barrier;
+    if (!order.BarrierDue(route, barrier)) return;
+    ENetPacket* packet = enet_packet_create(barrier.data(), barrier.size(), FlagsOf(route));
+    if (packet && enet_peer_send(peer, route.channel, packet) < 0) enet_packet_destroy(packet);
+}
+
+// Sends an ENet packet made for this route; true when the peer took it.
+bool SendOn(ENetPeer* peer, LaneOrder& order, LaneOrder::Route route, ENetPacket* packet) {
+    SendBarrier(peer, order, route);
+    if (enet_peer_send(peer, route.channel, packet) < 0) return false;
     order.Sent(route);
-    return packet;
+    return true;
 }
 
 void SendPacket(ENetPeer* peer, LaneOrder& order, std::span<const uint8_t> bytes, Channel channel) {
     LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
-    ENetPacket* packet = Pack(order, bytes, route);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), FlagsOf(route));
     // A peer that is going away refuses the packet, which then is still ours to free.
-    if (packet && enet_peer_send(peer, route.channel, packet) < 0) enet_packet_destroy(packet);
+    if (packet && !SendOn(peer, order, route, packet)) enet_packet_destroy(packet);
 }
 
 class EnetConnection : public ClientConnection {
@@ -442,21 +446,13 @@ struct EnetServer::Impl : ServerOutput {
     }
     void SendToMany(std::span<const PeerId> targets, std::span<const uint8_t> bytes,
                     Channel channel) override {
-        LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
-        if (route.stamped) {
-            // Each peer's stamp is its own.
-            for (PeerId id : targets)
-                Send(id, bytes, channel);
-            return;
-        }
         // One packet, shared by reference among the peers.
-        LaneOrder unstamped;
-        ENetPacket* packet = Pack(unstamped, bytes, route);
+        LaneOrder::Route route = LaneOrder::RouteOf(bytes, channel);
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), FlagsOf(route));
         if (!packet) return;
         for (PeerId id : targets) {
             auto it = peers.find(id);
-            if (it != peers.end() && enet_peer_send(it->second, route.channel, packet) == 0)
-                orders[id].Sent(route);
+            if (it != peers.end()) SendOn(it->second, orders[id], route, packet);
         }
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
     }

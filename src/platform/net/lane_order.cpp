@@ -11,12 +11,18 @@ LaneOrder::Route LaneOrder::RouteOf(std::span<const uint8_t> message, Channel ch
     return {static_cast<uint8_t>(kFirstObjectChannel + lane - 1), true};
 }
 
-void LaneOrder::PutStamp(uint32_t stamp, uint8_t* out) {
-    for (size_t i = 0; i < kStampBytes; ++i)
-        out[i] = static_cast<uint8_t>(stamp >> (8 * i));
+bool LaneOrder::BarrierDue(Route route, std::array<uint8_t, kBarrierBytes>& barrier) {
+    if (!route.objectLane) return false;
+    uint32_t& last = barrierSent_[route.channel - kFirstObjectChannel];
+    if (last == roomSent_) return false;
+    last = roomSent_;
+    barrier[0] = 0;
+    for (size_t i = 0; i < 4; ++i)
+        barrier[1 + i] = static_cast<uint8_t>(roomSent_ >> (8 * i));
+    return true;
 }
 
-LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t>& data,
+LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t> data,
                                       std::vector<std::vector<uint8_t>>& released) {
     if (channel == kRoomChannel) {
         ++roomReceived_;
@@ -29,12 +35,15 @@ LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t>&
         return Verdict::Deliver;
     }
     if (channel < kFirstObjectChannel) return Verdict::Deliver;
-    if (data.size() < kStampBytes) return Verdict::Broken;
-    uint32_t after = 0;
-    for (size_t i = kStampBytes; i-- > 0;)
-        after = (after << 8) | data[i];
-    data = data.subspan(kStampBytes);
-    // Stamps only grow along a lane, so nothing of this lane is held when this one may pass.
+    uint32_t& after = barrierReceived_[(channel - kFirstObjectChannel) % kObjectLanes];
+    if (!data.empty() && data[0] == 0) {
+        if (data.size() != kBarrierBytes) return Verdict::Broken;
+        after = 0;
+        for (size_t i = 4; i > 0; --i)
+            after = (after << 8) | data[i];
+        return Verdict::Held;
+    }
+    // Barriers only grow along a lane, so nothing of this lane is held when this one may pass.
     if (after <= roomReceived_) return Verdict::Deliver;
     heldBytes_ += data.size();
     if (heldBytes_ > kMaxHeldBytes) return Verdict::Broken;

@@ -1,11 +1,15 @@
 // Keeps the reliable object lanes of one connection behind the room lane they depend on (see
-// ReliableLane in protocol.h). Every object-lane packet starts with the number of room-lane
-// packets its sender had sent before it (u32, little-endian); the receiver holds it until that
-// many have arrived. An object created or called after a join, a level load or a master change is
-// therefore never applied before it, while a loss on one object's lane holds back nothing else.
-// Transport-free, so the ENet transport and its tests share it.
+// ReliableLane in protocol.h). Before a message on an object lane, the sender puts a barrier on
+// that lane whenever it has sent room-lane packets since the lane's last barrier: a 5-byte packet,
+// a zero byte (no message has opcode 0) and the number of room-lane packets sent so far (u32,
+// little-endian). The receiver holds what follows a barrier until that many room-lane packets
+// have arrived. An object created or called after a join, a level load or a master change is
+// therefore never applied before it, while a loss on one object's lane holds back nothing else;
+// messages stay unchanged, so one packet can still go to many peers. Transport-free: the ENet
+// transport and its tests share it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,29 +26,28 @@ public:
     static constexpr uint8_t kStateChannel = 1;
     static constexpr uint8_t kFirstObjectChannel = 2;
     static constexpr size_t kChannels = kFirstObjectChannel + kObjectLanes;
-    static constexpr size_t kStampBytes = 4;
+    static constexpr size_t kBarrierBytes = 5;
     // Object-lane messages held back at once; more is a broken peer.
     static constexpr size_t kMaxHeldBytes = 256 * 1024;
 
     struct Route {
         uint8_t channel;
-        bool stamped;  // an object lane: the packet starts with Stamp()
+        bool objectLane;
     };
     static Route RouteOf(std::span<const uint8_t> message, Channel channel);
 
-    // Call once per packet sent on a route (after taking its stamp): counts room-lane packets.
+    // Before sending on a route: the barrier to send first on the same channel, if one is due.
+    bool BarrierDue(Route route, std::array<uint8_t, kBarrierBytes>& barrier);
+    // After sending a message on a route: counts room-lane packets.
     void Sent(Route route) {
         if (route.channel == kRoomChannel) ++roomSent_;
     }
-    // The stamp for an object-lane packet sent now.
-    uint32_t Stamp() const { return roomSent_; }
-    static void PutStamp(uint32_t stamp, uint8_t* out);
 
     enum class Verdict { Deliver, Held, Broken };
-    // One received packet. Deliver: `data` is narrowed to the message, and `released` gets what
-    // the room lane let through, to deliver after it, in order. Broken: a short packet, or too
-    // much held.
-    Verdict Receive(uint8_t channel, std::span<const uint8_t>& data,
+    // One received packet. Deliver: hand `data` on, then what `released` got (what the room lane
+    // let through), in order. Held: nothing to hand on now (a barrier, or a message waiting).
+    // Broken: a bad barrier, or too much held.
+    Verdict Receive(uint8_t channel, std::span<const uint8_t> data,
                     std::vector<std::vector<uint8_t>>& released);
     size_t heldMessages() const { return held_.size(); }
 
@@ -54,6 +57,7 @@ private:
         std::vector<uint8_t> bytes;
     };
     uint32_t roomSent_ = 0, roomReceived_ = 0;
+    std::array<uint32_t, kObjectLanes> barrierSent_{}, barrierReceived_{};
     std::vector<Held> held_;
     size_t heldBytes_ = 0;
 };

@@ -1,6 +1,8 @@
 // The object lanes wait for the room lane they depend on, and only for it.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/net/lane_order.h"
 
 namespace arena::net {
@@ -13,17 +15,24 @@ struct Link {
         uint8_t channel;
         std::vector<uint8_t> bytes;
     };
-    Packet Send(const Message& m, Channel channel = Channel::Reliable) {
+    // The packets one message goes out as: a barrier where one is due, then the message.
+    std::vector<Packet> Send(const Message& m, Channel channel = Channel::Reliable) {
         auto bytes = Encode(m);
         auto route = LaneOrder::RouteOf(bytes, channel);
-        Packet p{route.channel, {}};
-        if (route.stamped) {
-            p.bytes.resize(LaneOrder::kStampBytes);
-            LaneOrder::PutStamp(sender.Stamp(), p.bytes.data());
-        }
-        p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
+        std::vector<Packet> out;
+        std::array<uint8_t, LaneOrder::kBarrierBytes> barrier;
+        if (sender.BarrierDue(route, barrier))
+            out.push_back({route.channel, {barrier.begin(), barrier.end()}});
+        out.push_back({route.channel, bytes});
         sender.Sent(route);
-        return p;
+        return out;
+    }
+    std::vector<std::string> Arrive(const std::vector<Packet>& packets) {
+        std::vector<std::string> all;
+        for (auto& p : packets)
+            for (auto& name : Arrive(p))
+                all.push_back(name);
+        return all;
     }
     // What the receiver applies on this packet's arrival, by message name.
     std::vector<std::string> Arrive(const Packet& p) {
@@ -53,6 +62,7 @@ TEST(LaneOrder, ObjectTrafficWaitsForTheRoomTrafficSentBeforeIt) {
     auto joined = link.Send(JoinedRoom{});
     auto created = link.Send(InstantiateEvent{2, 2, kA, "Cube", {}, {1, 0, 0, 0}, {}});
     auto first = link.Send(RpcEvent{2, kA, "first", {}});
+    auto early = link.Send(RpcEvent{2, kB, "early", {}});
     auto master = link.Send(MasterChanged{3});
     auto other = link.Send(RpcEvent{3, kB, "other", {}});
     auto second = link.Send(RpcEvent{3, kA, "second", {}});
@@ -64,27 +74,30 @@ TEST(LaneOrder, ObjectTrafficWaitsForTheRoomTrafficSentBeforeIt) {
     EXPECT_EQ(link.Arrive(state), std::vector<std::string>{"SerializeEvent"});  // never held
     EXPECT_EQ(link.Arrive(joined),
               (std::vector<std::string>{"JoinedRoom", "InstantiateEvent", "first"}));
-    // The call sent after the master change waits for it; another object's lane does not wait
-    // for this one.
-    EXPECT_TRUE(link.Arrive(other).empty());
+    // Calls sent after the master change wait for it, on every lane; one sent before it on
+    // another lane does not wait for this lane.
     EXPECT_TRUE(link.Arrive(second).empty());
-    EXPECT_EQ(link.Arrive(master), (std::vector<std::string>{"MasterChanged", "other", "second"}));
+    EXPECT_EQ(link.Arrive(early), std::vector<std::string>{"early"});
+    EXPECT_TRUE(link.Arrive(other).empty());
+    EXPECT_EQ(link.Arrive(master), (std::vector<std::string>{"MasterChanged", "second", "other"}));
     EXPECT_EQ(link.receiver.heldMessages(), 0u);
 }
 
-TEST(LaneOrder, BrokenFramingAndFloodsAreRefused) {
+TEST(LaneOrder, BrokenBarriersAndFloodsAreRefused) {
     Link link;
     LaneOrder::Route lane = LaneOrder::RouteOf(Encode(DestroyEvent{kA}), Channel::Reliable);
-    ASSERT_TRUE(lane.stamped);
-    EXPECT_EQ(link.Arrive({lane.channel, {1, 2}}), std::vector<std::string>{"broken"});
-    // A peer stamping far ahead of what it sent on the room lane is held only so far.
-    std::vector<uint8_t> ahead(LaneOrder::kStampBytes + 1024, 0);
-    LaneOrder::PutStamp(1000000, ahead.data());
+    ASSERT_TRUE(lane.objectLane);
+    EXPECT_EQ(link.Arrive(Link::Packet{lane.channel, {0, 1, 2}}),
+              std::vector<std::string>{"broken"});
+    // A peer putting a barrier far ahead of what it sent on the room lane is held only so far.
+    EXPECT_TRUE(link.Arrive(Link::Packet{lane.channel, {0, 0x40, 0x42, 0x0f, 0}}).empty());
+    auto message = Encode(RpcEvent{2, kA, "Flood", {NetValue(std::string(1000, 'x'))}});
     bool refused = false;
     for (int i = 0; i < 1000 && !refused; ++i)
-        refused = link.Arrive({lane.channel, ahead}) == std::vector<std::string>{"broken"};
+        refused =
+            link.Arrive(Link::Packet{lane.channel, message}) == std::vector<std::string>{"broken"};
     EXPECT_TRUE(refused);
-    EXPECT_LE(link.receiver.heldMessages() * 1024, LaneOrder::kMaxHeldBytes);
+    EXPECT_LE(link.receiver.heldMessages() * 1000, LaneOrder::kMaxHeldBytes);
 }
 
 }  // namespace
