@@ -11,6 +11,7 @@
 #include "data/data_types.h"
 #include "economy/economy_types.h"
 #include "input/input_setting_manager.h"
+#include "input/mobile_controls.h"
 #include "network/match_types.h"
 #include "platform/ads/advertising.h"
 #include "platform/engine/log.h"
@@ -67,6 +68,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterBattleRoyaleTypes(registry);
     RegisterAudioSettingTypes(registry);
     RegisterWidgetTypes(registry);
+    RegisterMobileControlTypes(registry);
     RegisterCameraTypes(registry);
     RegisterUITypes(registry);
 }

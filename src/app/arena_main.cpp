@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     app::PlatformOptions platform;
     app::QuickPlay play;
     play.bots = play.matchTime = play.matchKill = app::kMatchOptionNotGiven;
-    bool headless = false, realtime = false, offline = false, autopilot = false;
+    bool headless = false, realtime = false, offline = false, autopilot = false, touch = false;
     int frames = 0;
     float frameSeconds = 1.0f / 60.0f;
     CommandLine cl(
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
             &headless);
     cl.Flag("realtime", "pace headless frames to real time", &realtime);
     cl.Flag("offline", "play one offline match against bots, then return to the menu", &offline);
+    cl.Flag("touch", "play as on a phone: on-screen controls, the mouse acts as a finger", &touch);
     cl.Flag("autopilot",
             "play the local character through the simulated on-screen controls (for headless runs)",
             &autopilot);
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
     if (!world->LoadSceneNow("menu")) return 1;
+    if (touch) {
+        World::Scope scope(*world);
+        if (auto* devices = world->GetSystem<InputDevices>()) devices->SetMobilePlatform(true);
+    }
     if (autopilot) app::InstallAutopilot(*world, platform.seed);
     if (offline && !app::HasRule(*world, play.rule)) {
         std::fprintf(stderr, "arena: %s\n", app::UnknownRuleMessage(*world, play.rule).c_str());

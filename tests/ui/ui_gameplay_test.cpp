@@ -7,6 +7,7 @@
 
 #include "../world/world_fixture.h"
 #include "data/character_attributes.h"
+#include "input/input_manager.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/input_source.h"
 #include "platform/ui/graphic.h"
@@ -253,6 +254,30 @@ TEST_F(UIGameplayTest, EveryCharacterCarriesItsNameLevelAndHealthAbove) {
     In(w, [&] { bot->SetHp(0); });
     Step();
     EXPECT_FALSE(theirs->content->activeSelf()) << "the dead carry no bar";
+}
+
+TEST_F(UIGameplayTest, OnATouchScreenTheJoystickMovesTheCharacter) {
+    World& w = StartWithScreen();
+    input->SetMobilePlatform(true);
+    Step(2);
+    ASSERT_TRUE(Shown("MobileControls"));
+    CharacterEntity* c = LocalCharacter(w);
+    Vector3 start = kQuiet - Vector3(10, 0, 0);
+    Place(w, c, start);
+    Step();
+    Vector2 stick = In(w, [&] {
+        UISystem::Of(w)->Layout();
+        return Find("MobileControls/MoveJoystick")->GetComponent<RectTransform>()->rect().center();
+    });
+    input->TouchDown(0, stick);
+    Step();
+    input->TouchMove(0, stick + Vector2(150, 0));
+    Step(40);
+    EXPECT_GT(c->transform().position().x, start.x + 2) << "pushed right, it walks right";
+    EXPECT_NEAR(c->transform().position().z, start.z, 0.5f);
+    input->TouchUp(0, stick + Vector2(150, 0));
+    Step(2);
+    EXPECT_EQ(In(w, [] { return InputManager::GetAxis("Horizontal", false); }), 0);
 }
 
 }  // namespace
