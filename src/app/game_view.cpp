@@ -65,6 +65,8 @@ void GameView::Draw(World& world, int width, int height) {
         camera.transform().SetPositionAndRotation(scene->transform().position(),
                                                   scene->transform().rotation());
         camera.fieldOfView = scene->fieldOfView;
+        auto* rig = scene->GetComponent<CharacterCamera>();
+        if (local && rig && local->targetCamera.get() != rig) local->targetCamera = rig;
     } else {
         camera.Follow(local ? local->transform().position() : Vector3(0));
         if (local && !local->targetCamera) local->targetCamera = &camera;

@@ -37,10 +37,8 @@ Vector3 FollowCamera::WorldToScreenPoint(Vector3 worldPosition) const {
 
 void FollowCamera::LateUpdate() {
     if (!target && followLocalCharacter) {
-        if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local())) {
+        if (auto* local = dynamic_cast<CharacterEntity*>(BaseNetworkGameCharacter::Local()))
             target = Ref<Transform>(&local->transform());
-            local->targetCamera = Ref<CharacterCamera>(this);
-        }
     }
     Transform& rig = CacheTransform();
     Transform* t = target.get();

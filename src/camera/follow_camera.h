@@ -49,8 +49,8 @@ public:
     bool enableWallHitSpring = false;
     int wallHitLayerMask = Physics::AllLayers;
     QueryTriggerInteraction wallHitQueryTriggerInteraction = QueryTriggerInteraction::Ignore;
-    // Beyond the rig: with no target set, it takes the locally controlled character (and
-    // becomes that character's camera for aiming).
+    // Beyond the rig: with no target set, it takes the locally controlled character. (The
+    // window's view makes it that character's camera for aiming; headless there is no pointer.)
     bool followLocalCharacter = true;
 
     Transform& CacheTransform() const { return transform(); }

@@ -102,9 +102,13 @@ void MobileMovementJoystick::OnPointerUp(PointerEventData&) {
 
 void MobileMovementJoystick::Update() {
     if (!isDragging) {
-        UpdateVirtualAxes(Vector2(0));
+        // Back to rest once, on the first frame after the press; afterwards the axes are left
+        // to whoever else drives them (the autopilot).
+        if (wroteMotion_) UpdateVirtualAxes(Vector2(0));
+        wroteMotion_ = false;
         return;
     }
+    wroteMotion_ = true;
     correctPointerId = CorrectPointerId(pointerId);
     currentPosition = GetPointerPosition(correctPointerId);
     Vector2 offset = currentPosition - startDragPosition;
@@ -136,9 +140,11 @@ void MobileSwipeArea::OnPointerUp(PointerEventData&) {
 
 void MobileSwipeArea::Update() {
     if (!isDragging) {
-        UpdateVirtualAxes(Vector2(0));
+        if (wroteMotion_) UpdateVirtualAxes(Vector2(0));
+        wroteMotion_ = false;
         return;
     }
+    wroteMotion_ = true;
     correctPointerId = CorrectPointerId(pointerId);
     Vector2 position = GetPointerPosition(correctPointerId);
     Vector2 delta = position - previousTouchPosition;
@@ -166,7 +172,8 @@ void MobilePinchArea::Update() {
         Vector2 pa = a.position - a.deltaPosition, pb = b.position - b.deltaPosition;
         value = (Length(pa - pb) - Length(a.position - b.position)) * sensitivity;
     }
-    InputManager::SetAxis(axisName, value);
+    if (value != 0 || wroteMotion_) InputManager::SetAxis(axisName, value);
+    wroteMotion_ = value != 0;
 }
 
 // ---- MobileSwipeAndPinchArea ----

@@ -16,6 +16,8 @@
 
 namespace arena {
 
+// A control writes its axes while it is used and zero once when it goes idle, not every
+// frame, so that another writer of the same names (the autopilot) is not overwritten.
 class MobileInputComponent : public Behaviour, public IPointerDownHandler {
 public:
     // A pointer's position in pixels: on a mobile platform the active touch at that index, or
@@ -23,6 +25,9 @@ public:
     static Vector2 GetPointerPosition(int id);
     // The pointer id limited to the last active touch (a finger that lifted leaves its index).
     static int CorrectPointerId(int id);
+
+protected:
+    bool wroteMotion_ = false;  // the last value written was not zero
 };
 
 class MobileInputButton : public MobileInputComponent {

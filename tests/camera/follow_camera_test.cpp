@@ -36,14 +36,13 @@ protected:
     }
 };
 
-TEST_F(FollowCameraTest, FollowsTheLocalCharacterAndAimsThroughIt) {
+TEST_F(FollowCameraTest, FollowsTheLocalCharacterInTheMiddleOfTheScreen) {
     World& w = StartOffline();
     FollowCameraControls& rig = Rig(w);
     CharacterEntity* c = LocalCharacter(w);
     Place(w, c, Vector3(5, 0, -5));
     Step(60);
     EXPECT_EQ(rig.target.get(), &c->transform());
-    EXPECT_EQ(c->targetCamera.get(), &rig) << "aim goes through the rig";
     Vector3 look =
         In(w, [&] { return rig.transform().position() + rig.transform().forward() * 22.0f; });
     EXPECT_NEAR(look.x, 5, 0.5f);
