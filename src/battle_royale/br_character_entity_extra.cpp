@@ -51,23 +51,23 @@ bool BRCharacterEntityExtra::IsMine() const {
 void BRCharacterEntityExtra::set_isSpawned(bool value) {
     if (!IsMasterClient() || value == _isSpawned) return;
     _isSpawned = value;
-    RpcOthers(RpcUpdateIsSpawned, value);
+    RpcOthers(br_calls::RpcUpdateIsSpawned, value);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 
 void BRCharacterEntityExtra::Awake() {
-    OnRpcFrom<bool>(RpcUpdateIsSpawned, [this](const RpcInfo& info, bool value) {
+    OnRpcFrom(br_calls::RpcUpdateIsSpawned, [this](const RpcInfo& info, bool value) {
         if (FromMasterClient(info)) _isSpawned = value;
     });
-    OnRpcFrom<>(RpcServerCharacterSpawn, [this](const RpcInfo& info) {
+    OnRpcFrom(br_calls::RpcServerCharacterSpawn, [this](const RpcInfo& info) {
         // Only the character's owner asks, only the master acts, and only over the area.
         if (!IsMasterClient() || !FromOwner(info) || _isSpawned) return;
         BRGameplayManager* manager = BRGameplayManager::Singleton();
         CharacterEntity* c = character();
         if (manager && c && manager->CanSpawnCharacter(*c)) ServerCharacterSpawn();
     });
-    OnRpcFrom<Vector3>(RpcCharacterSpawned, [this](const RpcInfo& info, Vector3 position) {
+    OnRpcFrom(br_calls::RpcCharacterSpawned, [this](const RpcInfo& info, Vector3 position) {
         if (!FromMasterClient(info)) return;
         CharacterEntity* c = character();
         if (!c) return;
@@ -83,7 +83,7 @@ void BRCharacterEntityExtra::Awake() {
             }
         }
     });
-    OnRpcFrom<int>(RpcRankResult, [this](const RpcInfo& info, int rank) {
+    OnRpcFrom(br_calls::RpcRankResult, [this](const RpcInfo& info, int rank) {
         if (FromMasterClient(info)) OnRankResult(rank);
     });
 
@@ -211,7 +211,7 @@ void BRCharacterEntityExtra::RandomPlacementStep() {
     c->transform().SetPosition(p);
     c->previousPosition.reset();
     const int32_t owner = ownerActor();
-    if (owner != 0) RpcTo(owner, "RpcTargetSpawn", p.x, p.y, p.z);
+    if (owner != 0) RpcTo(owner, character_calls::RpcTargetSpawn, p.x, p.y, p.z);
     set_isSpawned(true);
     // Placed on the ground: there is no fall to land from.
     isGroundOnce_ = true;
@@ -224,12 +224,12 @@ void BRCharacterEntityExtra::ServerCharacterSpawn() {
     if (!manager || !c) return;
     set_isSpawned(true);
     const Vector3 p = manager->SpawnCharacter(*c);
-    RpcAll(RpcCharacterSpawned, p + Vector3(Random::Range(-kDropScatter, kDropScatter), 0,
-                                            Random::Range(-kDropScatter, kDropScatter)));
+    RpcAll(br_calls::RpcCharacterSpawned, p + Vector3(Random::Range(-kDropScatter, kDropScatter), 0,
+                                                      Random::Range(-kDropScatter, kDropScatter)));
 }
 
 void BRCharacterEntityExtra::CmdCharacterSpawn() {
-    RpcMaster(RpcServerCharacterSpawn);
+    RpcMaster(br_calls::RpcServerCharacterSpawn);
 }
 
 Routine BRCharacterEntityExtra::BotSpawnRoutine() {
@@ -255,7 +255,7 @@ void BRCharacterEntityExtra::OnCollisionStay(const Collision& collision) {
 }
 
 void BRCharacterEntityExtra::OnPlayerEnteredRoom(const net::NetworkPlayer& newPlayer) {
-    if (IsMasterClient()) RpcTo(newPlayer.actorNumber, RpcUpdateIsSpawned, _isSpawned);
+    if (IsMasterClient()) RpcTo(newPlayer.actorNumber, br_calls::RpcUpdateIsSpawned, _isSpawned);
 }
 
 // ---- ranks -------------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ void BRCharacterEntityExtra::OnDead() {
     const int rank = network->CountAliveCharacters() + 1;
     const bool bot = dynamic_cast<BotEntity*>(c) != nullptr;
     BRMatchRecord::Current().Record({viewId(), c->playerName(), bot, rank, diedInZone_});
-    if (!bot) RpcTo(ownerActor(), RpcRankResult, rank);
+    if (!bot) RpcTo(ownerActor(), br_calls::RpcRankResult, rank);
 }
 
 void BRCharacterEntityExtra::SendWinnerRank() {
@@ -280,7 +280,7 @@ void BRCharacterEntityExtra::SendWinnerRank() {
     rankSent_ = true;
     const bool bot = dynamic_cast<BotEntity*>(c) != nullptr;
     BRMatchRecord::Current().Record({viewId(), c->playerName(), bot, 1, false});
-    if (!bot) RpcTo(ownerActor(), RpcRankResult, 1);
+    if (!bot) RpcTo(ownerActor(), br_calls::RpcRankResult, 1);
 }
 
 void BRCharacterEntityExtra::OnRankResult(int rank) {

@@ -8,17 +8,25 @@
 #include <vector>
 
 #include "network/match_behaviour.h"
+#include "network/remote_call.h"
 
 namespace arena {
+
+namespace br_calls {
+// Master to the others when it changes, and to a joining player: the character has dropped.
+ARENA_REMOTE_CALL(RpcUpdateIsSpawned, bool);
+// Owner to master: drop now.
+ARENA_REMOTE_CALL(RpcServerCharacterSpawn);
+// Master to all: where the dropped character starts falling.
+ARENA_REMOTE_CALL(RpcCharacterSpawned, Vector3);
+// Master to the character's owner: the player's final rank.
+ARENA_REMOTE_CALL(RpcRankResult, int);
+}  // namespace br_calls
 
 class CharacterEntity;
 
 class BRCharacterEntityExtra : public MatchBehaviour {
 public:
-    static constexpr const char* RpcUpdateIsSpawned = "RpcUpdateIsSpawned";
-    static constexpr const char* RpcServerCharacterSpawn = "RpcServerCharacterSpawn";
-    static constexpr const char* RpcCharacterSpawned = "RpcCharacterSpawned";
-    static constexpr const char* RpcRankResult = "RpcRankResult";
     // Seconds between a death or victory and the rank screen.
     static constexpr float RankResultDelay = 3;
     static constexpr float DeadBotRemoveDelay = 5;

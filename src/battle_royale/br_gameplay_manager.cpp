@@ -1,6 +1,7 @@
 #include "battle_royale/br_gameplay_manager.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "battle_royale/battle_royale_network_game_rule.h"
 #include "battle_royale/br_character_entity_extra.h"
@@ -15,35 +16,13 @@ namespace arena {
 
 namespace {
 
-// A room-backed value: the key, its type, and 0 (or the zero vector) when the room lacks the key
-// or holds another type there. Writes act on the master only, and only when the value changes.
+// The shared state changes only when a write brings another value (true: it was written).
 template <class T>
-struct RoomValue {
-    const char* key;
-    T Get() const { return GetRoomProperty<T>(key, T{}); }
-    bool Set(T value) const {
-        if (!IsMasterClient() || !InRoom() || Get() == value) return false;
-        SetRoomProperty(key, net::NetValue(value));
-        return true;
-    }
-};
-
-using B = BRGameplayManager;
-constexpr RoomValue<int32_t> kCurrentPattern{B::CUSTOM_ROOM_CURRENT_PATTERN};
-constexpr RoomValue<int32_t> kCurrentCircle{B::CUSTOM_ROOM_CURRENT_CIRCLE};
-constexpr RoomValue<float> kCurrentRadius{B::CUSTOM_ROOM_CURRENT_RADIUS};
-constexpr RoomValue<Vector3> kCurrentCenterPosition{B::CUSTOM_ROOM_CURRENT_CENTER_POSITION};
-constexpr RoomValue<float> kNextRadius{B::CUSTOM_ROOM_NEXT_RADIUS};
-constexpr RoomValue<Vector3> kNextCenterPosition{B::CUSTOM_ROOM_NEXT_CENTER_POSITION};
-constexpr RoomValue<uint8_t> kCurrentState{B::CUSTOM_ROOM_CURRENT_STATE};
-constexpr RoomValue<float> kCurrentDuration{B::CUSTOM_ROOM_CURRENT_DURATION};
-constexpr RoomValue<float> kCurrentCountdown{B::CUSTOM_ROOM_CURRENT_COUNTDOWN};
-constexpr RoomValue<Vector3> kSpawnerMoveFrom{B::CUSTOM_ROOM_SPAWNER_MOVE_FROM};
-constexpr RoomValue<Vector3> kSpawnerMoveTo{B::CUSTOM_ROOM_SPAWNER_MOVE_TO};
-constexpr RoomValue<float> kSpawnerMoveDuration{B::CUSTOM_ROOM_SPAWNER_MOVE_DURATION};
-constexpr RoomValue<float> kSpawnerMoveCountdown{B::CUSTOM_ROOM_SPAWNER_MOVE_COUNTDOWN};
-constexpr RoomValue<int32_t> kCountAliveCharacters{B::CUSTOM_ROOM_COUNT_ALIVE_CHARACTERS};
-constexpr RoomValue<int32_t> kCountAllCharacters{B::CUSTOM_ROOM_COUNT_ALL_CHARACTERS};
+bool SetChanged(RoomValue<T>& value, std::type_identity_t<T> v) {
+    if (!IsMasterClient() || !InRoom() || value.Get() == v) return false;
+    value.Set(v);
+    return true;
+}
 
 // The room's size; offline rooms hold as many as the manager's maxConnections.
 int RoomMaxPlayers(const BaseNetworkGameManager* manager) {
@@ -62,97 +41,98 @@ BRGameplayManager* BRGameplayManager::Singleton() {
 // ---- room-backed state -------------------------------------------------------------------------
 
 int BRGameplayManager::currentPattern() const {
-    return kCurrentPattern.Get();
+    return currentPattern_.Get();
 }
 void BRGameplayManager::set_currentPattern(int v) {
-    kCurrentPattern.Set(v);
+    SetChanged(currentPattern_, v);
 }
 int BRGameplayManager::currentCircle() const {
-    return kCurrentCircle.Get();
+    return currentCircle_.Get();
 }
 void BRGameplayManager::set_currentCircle(int v) {
-    kCurrentCircle.Set(v);
+    SetChanged(currentCircle_, v);
 }
 float BRGameplayManager::currentRadius() const {
-    return kCurrentRadius.Get();
+    return currentRadius_.Get();
 }
 void BRGameplayManager::set_currentRadius(float v) {
-    kCurrentRadius.Set(v);
+    SetChanged(currentRadius_, v);
 }
 Vector3 BRGameplayManager::currentCenterPosition() const {
-    return kCurrentCenterPosition.Get();
+    return currentCenterPosition_.Get();
 }
 void BRGameplayManager::set_currentCenterPosition(Vector3 v) {
-    kCurrentCenterPosition.Set(v);
+    SetChanged(currentCenterPosition_, v);
 }
 float BRGameplayManager::nextRadius() const {
-    return kNextRadius.Get();
+    return nextRadius_.Get();
 }
 void BRGameplayManager::set_nextRadius(float v) {
-    kNextRadius.Set(v);
+    SetChanged(nextRadius_, v);
 }
 Vector3 BRGameplayManager::nextCenterPosition() const {
-    return kNextCenterPosition.Get();
+    return nextCenterPosition_.Get();
 }
 void BRGameplayManager::set_nextCenterPosition(Vector3 v) {
-    kNextCenterPosition.Set(v);
+    SetChanged(nextCenterPosition_, v);
 }
 BRState BRGameplayManager::currentState() const {
-    uint8_t v = kCurrentState.Get();
+    uint8_t v = currentState_.Get();
     // A value outside the states reads as the first state.
     return v <= static_cast<uint8_t>(BRState::LastCircle) ? static_cast<BRState>(v)
                                                           : BRState::WaitingForPlayers;
 }
 void BRGameplayManager::set_currentState(BRState v) {
-    kCurrentState.Set(static_cast<uint8_t>(v));
+    SetChanged(currentState_, static_cast<uint8_t>(v));
 }
 float BRGameplayManager::currentDuration() const {
-    return kCurrentDuration.Get();
+    return currentDuration_.Get();
 }
 void BRGameplayManager::set_currentDuration(float v) {
-    kCurrentDuration.Set(v);
+    SetChanged(currentDuration_, v);
 }
 float BRGameplayManager::currentCountdown() const {
-    return kCurrentCountdown.Get();
+    return currentCountdownValue_.Get();
 }
 void BRGameplayManager::set_currentCountdown(float v) {
-    if (kCurrentCountdown.Set(v)) RpcAll(RpcOnCurrentCountdownChanged, v);
+    if (SetChanged(currentCountdownValue_, v)) RpcAll(br_calls::RpcOnCurrentCountdownChanged, v);
 }
 Vector3 BRGameplayManager::spawnerMoveFrom() const {
-    return kSpawnerMoveFrom.Get();
+    return spawnerMoveFrom_.Get();
 }
 void BRGameplayManager::set_spawnerMoveFrom(Vector3 v) {
-    kSpawnerMoveFrom.Set(v);
+    SetChanged(spawnerMoveFrom_, v);
 }
 Vector3 BRGameplayManager::spawnerMoveTo() const {
-    return kSpawnerMoveTo.Get();
+    return spawnerMoveTo_.Get();
 }
 void BRGameplayManager::set_spawnerMoveTo(Vector3 v) {
-    kSpawnerMoveTo.Set(v);
+    SetChanged(spawnerMoveTo_, v);
 }
 float BRGameplayManager::spawnerMoveDuration() const {
-    return kSpawnerMoveDuration.Get();
+    return spawnerMoveDuration_.Get();
 }
 void BRGameplayManager::set_spawnerMoveDuration(float v) {
-    kSpawnerMoveDuration.Set(v);
+    SetChanged(spawnerMoveDuration_, v);
 }
 float BRGameplayManager::spawnerMoveCountdown() const {
-    return kSpawnerMoveCountdown.Get();
+    return spawnerMoveCountdownValue_.Get();
 }
 void BRGameplayManager::set_spawnerMoveCountdown(float v) {
-    if (kSpawnerMoveCountdown.Set(v)) RpcAll(RpcOnSpawnerMoveCountdownChanged, v);
+    if (SetChanged(spawnerMoveCountdownValue_, v))
+        RpcAll(br_calls::RpcOnSpawnerMoveCountdownChanged, v);
 }
 int BRGameplayManager::countAliveCharacters() const {
-    return kCountAliveCharacters.Get();
+    return countAliveCharacters_.Get();
 }
 void BRGameplayManager::set_countAliveCharacters(int v) {
-    kCountAliveCharacters.Set(v);
+    SetChanged(countAliveCharacters_, v);
 }
 int BRGameplayManager::countAllCharacters() const {
-    return kCountAllCharacters.Get();
+    return countAllCharacters_.Get();
 }
 void BRGameplayManager::set_countAllCharacters(int v) {
-    kCountAllCharacters.Set(v);
+    SetChanged(countAllCharacters_, v);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -161,12 +141,12 @@ void BRGameplayManager::Awake() {
     GameplayManager::Awake();
     if (Singleton() != this) return;
     BRMatchRecord::Current().Clear();
-    OnRpcFrom<float>(RpcOnCurrentCountdownChanged, [this](const RpcInfo& info, float v) {
+    OnRpcFrom(br_calls::RpcOnCurrentCountdownChanged, [this](const RpcInfo& info, float v) {
         if (!FromMasterClient(info)) return;
         currentCountdown_ = v;
         set_currentCountdown(v);
     });
-    OnRpcFrom<float>(RpcOnSpawnerMoveCountdownChanged, [this](const RpcInfo& info, float v) {
+    OnRpcFrom(br_calls::RpcOnSpawnerMoveCountdownChanged, [this](const RpcInfo& info, float v) {
         if (!FromMasterClient(info)) return;
         spawnerMoveCountdown_ = v;
         set_spawnerMoveCountdown(v);

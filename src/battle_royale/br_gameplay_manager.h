@@ -8,10 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "network/remote_call.h"
+#include "network/room_value.h"
 #include "world/gameplay_manager.h"
 #include "world/spawn_area.h"
 
 namespace arena {
+
+namespace br_calls {
+// Master to all: the phase countdown and the spawner's flight countdown, once a second.
+ARENA_REMOTE_CALL(RpcOnCurrentCountdownChanged, float);
+ARENA_REMOTE_CALL(RpcOnSpawnerMoveCountdownChanged, float);
+}  // namespace br_calls
 
 class BRCharacterEntityExtra;
 
@@ -59,10 +67,6 @@ public:
     static constexpr const char* CUSTOM_ROOM_SPAWNER_MOVE_COUNTDOWN = "v3SMCD";
     static constexpr const char* CUSTOM_ROOM_COUNT_ALIVE_CHARACTERS = "iALI";
     static constexpr const char* CUSTOM_ROOM_COUNT_ALL_CHARACTERS = "iALL";
-
-    static constexpr const char* RpcOnCurrentCountdownChanged = "RpcOnCurrentCountdownChanged";
-    static constexpr const char* RpcOnSpawnerMoveCountdownChanged =
-        "RpcOnSpawnerMoveCountdownChanged";
 
     // ---- configured per scene ----
     BRSpawnType spawnType = BRSpawnType::BattleRoyale;
@@ -142,6 +146,23 @@ private:
     const BRPattern* CurrentPatternData() const;
     // The running shrink, from circle c's values.
     void StartShrinkFrom(const BRCircle& circle);
+
+    // The shared state, in table order.
+    RoomValue<int32_t> currentPattern_{CUSTOM_ROOM_CURRENT_PATTERN};
+    RoomValue<int32_t> currentCircle_{CUSTOM_ROOM_CURRENT_CIRCLE};
+    RoomValue<float> currentRadius_{CUSTOM_ROOM_CURRENT_RADIUS};
+    RoomValue<Vector3> currentCenterPosition_{CUSTOM_ROOM_CURRENT_CENTER_POSITION};
+    RoomValue<float> nextRadius_{CUSTOM_ROOM_NEXT_RADIUS};
+    RoomValue<Vector3> nextCenterPosition_{CUSTOM_ROOM_NEXT_CENTER_POSITION};
+    RoomValue<uint8_t> currentState_{CUSTOM_ROOM_CURRENT_STATE};
+    RoomValue<float> currentDuration_{CUSTOM_ROOM_CURRENT_DURATION};
+    RoomValue<float> currentCountdownValue_{CUSTOM_ROOM_CURRENT_COUNTDOWN};
+    RoomValue<Vector3> spawnerMoveFrom_{CUSTOM_ROOM_SPAWNER_MOVE_FROM};
+    RoomValue<Vector3> spawnerMoveTo_{CUSTOM_ROOM_SPAWNER_MOVE_TO};
+    RoomValue<float> spawnerMoveDuration_{CUSTOM_ROOM_SPAWNER_MOVE_DURATION};
+    RoomValue<float> spawnerMoveCountdownValue_{CUSTOM_ROOM_SPAWNER_MOVE_COUNTDOWN};
+    RoomValue<int32_t> countAliveCharacters_{CUSTOM_ROOM_COUNT_ALIVE_CHARACTERS};
+    RoomValue<int32_t> countAllCharacters_{CUSTOM_ROOM_COUNT_ALL_CHARACTERS};
 
     float currentCircleHpRateDps_ = 0;
     float currentCountdown_ = 0;
