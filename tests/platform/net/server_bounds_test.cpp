@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hub_fixture.h"
 #include "platform/net/server/server_logic.h"
 
 namespace arena::net {
@@ -117,6 +118,23 @@ TEST(ServerBounds, RoomAndPlayerStateChangesPastABoundAreRefusedWithTheReason) {
         ASSERT_EQ(rig.Count<JoinedRoom>(2), 1u);
         EXPECT_EQ(rig.All<JoinedRoom>(2)[0].players.size(), 2u);
     }
+}
+
+// A client applies its own changes at once; a refused one is undone by what the server sends
+// back, so the client ends up with the room everybody else has.
+class RefusedChanges : public testing::HubTest {};
+using testing::Participant;
+
+TEST_F(RefusedChanges, AreUndoneOnTheClientThatMadeThem) {
+    Participant& a = Creator("a", "r");
+    Participant& b = Joiner("b", "r");
+    ASSERT_TRUE(a->SetRoomProperties(Strings("k", 60, 1)));
+    ASSERT_TRUE(a->SetRoomProperties(Strings("z", 10, 1)));  // 70 keys: refused
+    ASSERT_TRUE(a->SetPlayerProperties(a->LocalActor(), Strings("p", 2, 800)));
+    Pump(3);
+    EXPECT_EQ(a->CurrentRoom()->customProperties.size(), 60u);
+    EXPECT_EQ(a->CurrentRoom()->customProperties, b->CurrentRoom()->customProperties);
+    EXPECT_TRUE(a->LocalPlayer()->customProperties.empty());
 }
 
 TEST(ServerBounds, TheRoomKeepsSpaceForAJoinerAsPlayersFillIt) {

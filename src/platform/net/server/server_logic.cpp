@@ -240,6 +240,16 @@ struct ServerLogic::Impl {
                     "): " + message);
         Send(p.id, OperationFailed{op, ErrorCode::LimitExceeded, message});
     }
+    // What `table` holds for the keys of a refused change (null for a key it lacks): sent back to
+    // the peer that asked (sender 0), whose client applied the change already, so it is undone.
+    static Properties Current(const Properties& table, const Properties& request) {
+        Properties current;
+        for (auto& [key, value] : request) {
+            auto it = table.find(key);
+            current.emplace_hint(current.end(), key, it == table.end() ? NetValue() : it->second);
+        }
+        return current;
+    }
     // Refused operations without an answer (rights): logged at the peer's log rate.
     void Drop(Peer& p, const std::string& message) { LogPeer(p, ServerLogLevel::Warning, message); }
 
@@ -573,9 +583,12 @@ struct ServerLogic::Impl {
             return std::find(r.options.lobbyKeys.begin(), r.options.lobbyKeys.end(), kv.first) !=
                    r.options.lobbyKeys.end();
         });
-        if (why.empty() && !Pack(RoomPropertiesChanged{p.actor, std::move(m.properties)}))
+        if (why.empty() && !Pack(RoomPropertiesChanged{p.actor, m.properties}))
             why = "the change is too large to relay";
-        if (!why.empty()) return Refuse(p, Operation::Other, "room properties not changed: " + why);
+        if (!why.empty()) {
+            Refuse(p, Operation::Other, "room properties not changed: " + why);
+            return Send(p.id, RoomPropertiesChanged{0, Current(r.properties, m.properties)});
+        }
         listDirty = listDirty || listed;
         r.properties = std::move(next);
         r.propertyBytes = bytes;
@@ -601,13 +614,15 @@ struct ServerLogic::Impl {
         } else if (!r.StateFits(static_cast<ptrdiff_t>(bytes) -
                                 static_cast<ptrdiff_t>(target->propertyBytes))) {
             why = "room state would no longer fit a joiner's message";
-        } else if (!Pack(PlayerPropertiesChanged{p.actor, m.actor, std::move(m.properties)})) {
+        } else if (!Pack(PlayerPropertiesChanged{p.actor, m.actor, m.properties})) {
             why = "the change is too large to relay";
         }
-        if (!why.empty())
-            return Refuse(
-                p, Operation::Other,
-                "properties of actor " + std::to_string(m.actor) + " not changed: " + why);
+        if (!why.empty()) {
+            Refuse(p, Operation::Other,
+                   "properties of actor " + std::to_string(m.actor) + " not changed: " + why);
+            return Send(p.id, PlayerPropertiesChanged{0, m.actor,
+                                                      Current(target->properties, m.properties)});
+        }
         target->properties = std::move(next);
         target->propertyBytes = bytes;
         SendBytesToRoom(r, buffer);
@@ -615,10 +630,11 @@ struct ServerLogic::Impl {
     void Handle(Peer& p, SetNickname& m) {
         Actor* a = p.room ? p.room->Find(p.actor) : nullptr;
         if (a && !p.room->StateFits(static_cast<ptrdiff_t>(m.nickname.size()) -
-                                    static_cast<ptrdiff_t>(a->nickname.size())))
-            return Refuse(p, Operation::Other,
-                          "nickname not changed: room state would no longer fit a joiner's "
-                          "message");
+                                    static_cast<ptrdiff_t>(a->nickname.size()))) {
+            Refuse(p, Operation::Other,
+                   "nickname not changed: room state would no longer fit a joiner's message");
+            return Send(p.id, NicknameChanged{p.actor, a->nickname});
+        }
         p.nickname = m.nickname;
         if (!a) return;
         a->nickname = m.nickname;
