@@ -33,14 +33,15 @@ int BotEntity::NextSlotThatCanFire() const {
 bool BotEntity::FindEnemy(CharacterEntity*& enemy) const {
     enemy = nullptr;
     GameplayManager* gameplay = GameplayManager::Singleton();
-    for (Collider* collider : Physics::OverlapSphere(transform().position(), detectEnemyDistance)) {
-        CharacterEntity* candidate = collider->GetComponentInParent<CharacterEntity>();
-        if (!candidate || candidate == this || candidate->hp() <= 0) continue;
-        if (gameplay && !gameplay->CanReceiveDamage(*candidate, this)) continue;
+    // The first living enemy in range, in collider order; the query stops there.
+    Physics::FirstOverlap(transform().position(), detectEnemyDistance, [&](Collider& collider) {
+        CharacterEntity* candidate = collider.GetComponentInParent<CharacterEntity>();
+        if (!candidate || candidate == this || candidate->hp() <= 0) return false;
+        if (gameplay && !gameplay->CanReceiveDamage(*candidate, this)) return false;
         enemy = candidate;
         return true;
-    }
-    return false;
+    });
+    return enemy != nullptr;
 }
 
 void BotEntity::UpdateMovements() {

@@ -134,12 +134,20 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
     transform->typeName_ = "Transform";
     transform->awoken_ = true;
     transform->started_ = true;
+    ComponentCameOrWent(*transform);
     o.components_.push_back(std::move(transform));
     if (parent) o.transform_->SetParent(parent, false);
     return o;
 }
 
+void World::ComponentCameOrWent(Component& c) {
+    for (TypeIndex& index : typeIndexes_) {
+        if (index.valid && index.matches(casts_, &c)) index.valid = false;
+    }
+}
+
 void World::Register(Component& c) {
+    ComponentCameOrWent(c);
     if (dynamic_cast<Transform*>(&c)) return;
     c.dispatchIndex_ = dispatch_.size();
     dispatch_.push_back(&c);
@@ -287,6 +295,7 @@ void World::DestroyComponentNow(Component& c) {
     StopRoutinesOf(c);
     if (c.awoken_) c.OnDestroy();
     c.destroyed_ = true;
+    ComponentCameOrWent(c);
     if (c.dispatchIndex_ < dispatch_.size() && dispatch_[c.dispatchIndex_] == &c) {
         dispatch_[c.dispatchIndex_] = nullptr;
         dispatchDirty_ = true;
@@ -315,6 +324,7 @@ void World::DestroyNow(GameObject& object) {
     object.transform().DetachFromParent();
     for (auto& c : comps) {
         c->destroyed_ = true;
+        ComponentCameOrWent(*c);
         if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c.get()) {
             dispatch_[c->dispatchIndex_] = nullptr;
             dispatchDirty_ = true;

@@ -165,6 +165,19 @@ private:
     struct PendingLoad;
 
     void Register(Component& component);
+    // The components FindObject(s)OfType<T> has looked for, per T: every component of a live
+    // object that casts to T, in the order a walk over the objects meets them. A list is
+    // dropped (and rebuilt when next asked) whenever a component that casts to its T comes or
+    // goes, so asking each frame costs what is found, not what exists.
+    struct TypeIndex {
+        const std::type_info* type = nullptr;
+        bool (*matches)(CastCache&, Component*) = nullptr;
+        bool valid = false;
+        std::vector<Component*> components;
+    };
+    template <class T>
+    const std::vector<Component*>& ComponentsOfType() const;
+    void ComponentCameOrWent(Component& component);
     void ActivateNew(const std::vector<GameObject*>& roots);
     void RunAwake(GameObject& object);  // Awake then OnEnable for each component not yet awake
     void RunStarts();
@@ -204,6 +217,7 @@ private:
     bool trackTransformChanges_ = false;
     std::vector<Transform*> changedTransforms_;  // each at its changeSlot_
     mutable CastCache casts_;
+    mutable std::vector<TypeIndex> typeIndexes_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     RoutineEntry* runningRoutine_ = nullptr;
@@ -224,10 +238,37 @@ private:
 // ---- templates -------------------------------------------------------------------------------
 
 template <class T>
+const std::vector<Component*>& World::ComponentsOfType() const {
+    const std::type_info* type = &typeid(T);
+    TypeIndex* index = nullptr;
+    for (TypeIndex& i : typeIndexes_) {
+        if (i.type == type) index = &i;
+    }
+    if (!index) {
+        index = &typeIndexes_.emplace_back();
+        index->type = type;
+        index->matches = [](CastCache& casts, Component* c) { return casts.Cast<T>(c) != nullptr; };
+    }
+    if (!index->valid) {
+        index->components.clear();
+        for (auto& o : objects_) {
+            if (!o) continue;
+            for (auto& c : o->components_) {
+                if (casts_.Cast<T>(c.get())) index->components.push_back(c.get());
+            }
+        }
+        index->valid = true;
+    }
+    return index->components;
+}
+
+template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
-    for (auto& o : objects_) {
-        if (!o || o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
-        if (T* t = o->GetComponent<T>()) return t;
+    for (Component* c : ComponentsOfType<T>()) {
+        const GameObject& o = *c->gameObject_;
+        if (c->destroyed_ || o.destroyPending_ || (!includeInactive && !o.activeInHierarchy()))
+            continue;
+        return casts_.Cast<T>(c);
     }
     return nullptr;
 }
@@ -235,10 +276,11 @@ T* World::FindObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (auto& o : objects_) {
-        if (!o || o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
-        for (T* t : o->GetComponents<T>())
-            out.push_back(t);
+    for (Component* c : ComponentsOfType<T>()) {
+        const GameObject& o = *c->gameObject_;
+        if (c->destroyed_ || o.destroyPending_ || (!includeInactive && !o.activeInHierarchy()))
+            continue;
+        out.push_back(casts_.Cast<T>(c));
     }
     return out;
 }

@@ -198,6 +198,7 @@ struct PhysicsWorld::Impl {
     // Scratch lists of OverlapSphere.
     std::vector<btCollisionObject*> queryObjects;
     std::vector<physics_detail::ColliderState*> queryFound;
+    std::vector<std::pair<physics_detail::ColliderState*, const btCollisionObject*>> queryOrder;
     // Bodies and colliders that are (or were once) on an object with a parent: they also move
     // when an ancestor does, which the list of changed transforms names only at the ancestor.
     std::vector<physics_detail::BodyState*> nestedBodies;

@@ -69,6 +69,12 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     return Current().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
 }
 
+Collider* Physics::FirstOverlap(Vector3 center, float radius,
+                                const std::function<bool(Collider&)>& accept, int layerMask,
+                                QueryTriggerInteraction triggers) {
+    return Current().FirstOverlap(center, radius, accept, layerMask, triggers);
+}
+
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask,
                                               QueryTriggerInteraction triggers) {
     return Current().OverlapSphere(center, radius, layerMask, triggers);

@@ -30,6 +30,10 @@ struct Physics {
     static std::vector<Collider*> OverlapSphere(
         Vector3 center, float radius, int layerMask = AllLayers,
         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    static Collider* FirstOverlap(
+        Vector3 center, float radius, const std::function<bool(Collider&)>& accept,
+        int layerMask = AllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static void SyncTransforms();
 };
 

@@ -1342,6 +1342,52 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     return out;
 }
 
+Collider* PhysicsWorld::FirstOverlap(Vector3 center, float radius,
+                                     const std::function<bool(Collider&)>& accept, int layerMask,
+                                     QueryTriggerInteraction triggers) {
+    if (!(radius >= 0) || !std::isfinite(radius)) return nullptr;
+    impl_->QueryPrepare();
+    bool hitTriggers = impl_->HitTriggers(triggers);
+    btVector3 c = ToBt(center);
+    btVector3 extent(radius, radius, radius);
+    std::vector<btCollisionObject*>& candidates = impl_->queryObjects;
+    candidates.clear();
+    AabbCollector collector(candidates);
+    impl_->broadphase->aabbTest(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
+    // The colliders whose bounds meet the sphere's, then in OverlapSphere's order (by id) the
+    // exact test and the caller's, until one passes both.
+    std::vector<std::pair<ColliderState*, const btCollisionObject*>>& order = impl_->queryOrder;
+    order.clear();
+    for (const btCollisionObject* object : candidates) {
+        Entry* e = EntryOf(object);
+        if (!e) continue;
+        if (e->type == Entry::Type::Collider) {
+            auto* s = static_cast<ColliderState*>(e);
+            if (impl_->QueryAccepts(s, layerMask, hitTriggers)) order.emplace_back(s, object);
+            continue;
+        }
+        auto* b = static_cast<BodyState*>(e);
+        if (b->noSolid) continue;
+        for (ColliderState* s : b->solids) {
+            if (impl_->QueryAccepts(s, layerMask, hitTriggers)) order.emplace_back(s, nullptr);
+        }
+    }
+    auto later = [](const auto& x, const auto& y) { return x.first->id > y.first->id; };
+    std::make_heap(order.begin(), order.end(), later);
+    ColliderState* previous = nullptr;
+    while (!order.empty()) {
+        std::pop_heap(order.begin(), order.end(), later);
+        auto [s, object] = order.back();
+        order.pop_back();
+        if (s == previous) continue;  // met through both broadphases
+        previous = s;
+        const btTransform pose = object ? object->getWorldTransform() : impl_->WorldPoseOf(*s);
+        if (SphereTouches(*s, pose, c, radius) && accept(*s->collider)) return s->collider;
+    }
+    return nullptr;
+}
+
 void PhysicsWorld::SyncTransforms() {
     impl_->SyncTransforms();
 }

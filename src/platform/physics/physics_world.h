@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -90,6 +91,12 @@ public:
     std::vector<Collider*> OverlapSphere(
         Vector3 center, float radius, int layerMask = LayerMask::AllLayers,
         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The first collider of OverlapSphere's list that accept takes, or null; it tests only as
+    // far as it has to. accept must not change the physics world.
+    Collider* FirstOverlap(Vector3 center, float radius,
+                           const std::function<bool(Collider&)>& accept,
+                           int layerMask = LayerMask::AllLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     // Brings the simulation up to date with moved transforms and edited colliders now.
     void SyncTransforms();
