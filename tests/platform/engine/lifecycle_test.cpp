@@ -81,6 +81,62 @@ TEST_F(LifecycleTest, DisabledParentHidesChildrenAndDisabledBehaviourGetsNoUpdat
     EXPECT_EQ(counter.updates, 2);
 }
 
+TEST_F(LifecycleTest, ActiveInHierarchyFollowsReparentingAndSwitchesAtAnyDepth) {
+    GameObject& off = world.CreateGameObject("off");
+    off.SetActive(false);
+    GameObject& root = world.CreateGameObject("root");
+    GameObject& mid = world.CreateGameObject("mid", &root.transform());
+    GameObject& leaf = world.CreateGameObject("leaf", &mid.transform());
+    auto& counter = leaf.AddComponent<Counter>();
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 1);
+    mid.transform().SetParent(&off.transform());  // under an inactive object: off below it
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 1);
+    off.SetActive(true);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    leaf.SetActive(false);
+    mid.SetActive(false);
+    mid.SetActive(true);  // the leaf stays off by its own flag
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    leaf.SetActive(true);
+    mid.transform().SetParent(nullptr);
+    off.SetActive(false);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    world.Step(0.02f);
+    EXPECT_EQ(counter.updates, 2);
+}
+
+TEST_F(LifecycleTest, FindObjectsOfTypeSeesComponentsComeAndGoInObjectOrder) {
+    auto names = [&](bool includeInactive) {
+        std::vector<std::string> out;
+        for (Counter* c : world.FindObjectsOfType<Counter>(includeInactive))
+            out.push_back(c->gameObject().name());
+        return out;
+    };
+    GameObject& a = world.CreateGameObject("a");
+    GameObject& b = world.CreateGameObject("b");
+    b.AddComponent<Counter>();
+    EXPECT_EQ(names(false), std::vector<std::string>{"b"});
+    // A component added later to an older object still comes in object order.
+    auto& first = a.AddComponent<Counter>();
+    a.AddComponent<Counter>();
+    EXPECT_EQ(names(false), (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(world.FindObjectOfType<Counter>(), &first);
+    world.Destroy(&first);
+    world.Step(0.02f);
+    EXPECT_EQ(names(false), (std::vector<std::string>{"a", "b"}));
+    b.SetActive(false);
+    EXPECT_EQ(names(false), std::vector<std::string>{"a"});
+    EXPECT_EQ(names(true), (std::vector<std::string>{"a", "b"}));
+    world.Destroy(&a);
+    EXPECT_TRUE(names(false).empty());  // going at the end of the frame already
+    world.Step(0.02f);
+    EXPECT_EQ(names(true), std::vector<std::string>{"b"});
+    EXPECT_EQ(world.FindObjectOfType<Counter>(), nullptr);
+}
+
 class Destroyer : public Behaviour {
 public:
     Ref<GameObject> victim;

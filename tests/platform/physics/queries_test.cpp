@@ -113,6 +113,20 @@ class OverlapTable : public QueryTest, public ::testing::WithParamInterface<Over
 TEST_P(OverlapTable, FindsTouchingColliders) {
     const OverlapCase& k = GetParam();
     EXPECT_EQ(Names(Physics::OverlapSphere(k.center, k.radius, k.mask, k.triggers)), k.found);
+    // FirstOverlap offers the same colliders in the same order, and stops at the one taken.
+    std::vector<std::string> offered;
+    auto refuse = [&](Collider& c) {
+        offered.push_back(c.gameObject().name());
+        return false;
+    };
+    EXPECT_EQ(Physics::FirstOverlap(k.center, k.radius, refuse, k.mask, k.triggers), nullptr);
+    EXPECT_EQ(offered, k.found);
+    if (k.found.size() < 2) return;
+    Collider* second = Physics::FirstOverlap(
+        k.center, k.radius, [&](Collider& c) { return c.gameObject().name() == k.found[1]; },
+        k.mask, k.triggers);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->gameObject().name(), k.found[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,6 +160,23 @@ TEST_F(QueryTest, QueriesSeeMovedAndNewColliders) {
     EXPECT_NEAR(hit->distance, 19.5f, 1e-3f);
     post.GetComponent<CapsuleCollider>()->SetEnabled(false);
     EXPECT_FALSE(physics.Raycast(Vector3(0), Vector3(0, 0, 1)));
+}
+
+TEST_F(QueryTest, QueriesSeeCollidersMovedWithAnAncestorAndLayerChanges) {
+    // Only the parent moves; the collider below it moves with it.
+    GameObject& cart = Make("Cart", Vector3(0, 0, -8));
+    GameObject& crate = world.CreateGameObject("Crate", &cart.transform());
+    AddBox(crate, Vector3(1));
+    EXPECT_EQ(Names(physics.OverlapSphere(Vector3(0, 0, -8), 0.2f)), Names_{"Crate"});
+    cart.transform().SetPosition(Vector3(0, 0, -20));
+    EXPECT_TRUE(physics.OverlapSphere(Vector3(0, 0, -8), 0.2f).empty());
+    EXPECT_EQ(Names(physics.OverlapSphere(Vector3(0, 0, -20), 0.2f)), Names_{"Crate"});
+    // A layer change is seen by the next query that follows a move anywhere.
+    crate.SetLayer(5);
+    cart.transform().SetPosition(Vector3(0, 0, -21));
+    EXPECT_EQ(Names(physics.OverlapSphere(Vector3(0, 0, -21), 0.2f, LayerMask::Of(5))),
+              Names_{"Crate"});
+    EXPECT_TRUE(physics.OverlapSphere(Vector3(0, 0, -21), 0.2f, LayerMask::Of(0)).empty());
 }
 
 TEST(PhysicsWorlds, EachWorldQueriesItsOwnColliders) {
