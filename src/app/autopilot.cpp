@@ -191,7 +191,7 @@ void Autopilot::Drive(CharacterEntity& self, World& world) {
     InputManager::SetAxis("Mouse Y", aim.y);
     aiming_ = aim.x != 0 || aim.y != 0;
 
-    if (data && !self.isReloading && weapon.CanReload() &&
+    if (data && !self.reload.isReloading && weapon.CanReload() &&
         (weapon.currentAmmo == 0 || (!enemy && weapon.currentAmmo * 2 < data->maxAmmo))) {
         Tap("Reload");
     } else if (!weapon.CanShoot() && !weapon.CanReload() && now >= nextSwitch_) {
@@ -200,7 +200,7 @@ void Autopilot::Drive(CharacterEntity& self, World& world) {
         nextSwitch_ = now + 0.5f;
     }
     if (now >= nextDash_) {
-        if (self.isGround && !self.isDashing && (move.x != 0 || move.y != 0)) Tap("Dash");
+        if (self.isGround && !self.dash.isDashing && (move.x != 0 || move.y != 0)) Tap("Dash");
         nextDash_ = now + random_.Range(4.0f, 9.0f);
     }
     if (now >= nextJump_) {

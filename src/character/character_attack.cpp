@@ -36,8 +36,9 @@ void PlayOneOf(const std::vector<std::string>& clips, Vector3 position) {
 
 void CharacterEntity::Attack() {
     // Attack held late in a one-cartridge cycle ends the cycle with this attack (ReloadRoutine).
-    if (IsMine() && isReloading && FinishReloadTimeRate() > 0.8f) hasAttackInterruptReload = true;
-    if (isPlayingAttackAnim || isReloading) return;
+    if (IsMine() && reload.isReloading && FinishReloadTimeRate() > 0.8f)
+        reload.hasAttackInterruptReload = true;
+    if (attack.isPlayingAttackAnim || reload.isReloading) return;
     // Repeated each physics step until the master's value arrives.
     if (CurrentEquippedWeapon().CanShoot() && _attackingActionId < 0 && IsMine()) CmdAttack();
 }
@@ -66,17 +67,17 @@ void CharacterEntity::OnAttackActionChanged() {
 }
 
 void CharacterEntity::StartAttackRoutine() {
-    if (_attackingActionId < 0 || isPlayingAttackAnim) return;
-    attackRoutine = StartRoutine(AttackRoutine(_attackingActionId));
+    if (_attackingActionId < 0 || attack.isPlayingAttackAnim) return;
+    attack.attackRoutine = StartRoutine(AttackRoutine(_attackingActionId));
 }
 
 Routine CharacterEntity::AttackRoutine(int actionId) {
     CharacterModel* model = GetCharacterModel();
     CharacterAnimator* animator = model ? model->TempAnimator() : nullptr;
-    if (isPlayingAttackAnim || isReloading || !CurrentEquippedWeapon().CanShoot() || _hp <= 0 ||
-        !animator)
+    if (attack.isPlayingAttackAnim || reload.isReloading || !CurrentEquippedWeapon().CanShoot() ||
+        _hp <= 0 || !animator)
         co_return;
-    isPlayingAttackAnim = true;
+    attack.isPlayingAttackAnim = true;
     Ref<CharacterAnimator> animatorRef(animator);
 
     WeaponData* weapon = GetWeaponData();
@@ -118,7 +119,7 @@ Routine CharacterEntity::AttackRoutine(int actionId) {
     }
     co_await WaitForEndOfFrame();
     if (animatorRef) animatorRef->SetBool("DoAction", false);
-    isPlayingAttackAnim = false;
+    attack.isPlayingAttackAnim = false;
 }
 
 // ---- reloading (every copy) --------------------------------------------------------------------
@@ -127,15 +128,16 @@ void CharacterEntity::StartReloadRoutine() {
     RoutineHandle started = StartRoutine(ReloadRoutine());
     // A request while a reload runs ends at once; the running reload keeps its handle, so an
     // interrupt still stops it.
-    if (world().IsRoutineRunning(started) || !isReloading) reloadRoutine = started;
+    if (world().IsRoutineRunning(started) || !reload.isReloading) reload.reloadRoutine = started;
 }
 
 Routine CharacterEntity::ReloadRoutine() {
-    hasAttackInterruptReload = false;
-    if (isReloading || !CurrentEquippedWeapon().CanReload()) co_return;
-    isReloading = true;
+    reload.hasAttackInterruptReload = false;
+    if (reload.isReloading || !CurrentEquippedWeapon().CanReload()) co_return;
+    reload.isReloading = true;
     WeaponData* weapon = GetWeaponData();
-    SetStartReload(Time::unscaledTime(), weapon->reloadDuration);
+    reload.startReloadTime = Time::unscaledTime();
+    reload.reloadDuration = weapon->reloadDuration;
     if (HasCombatAudio()) PlayCombatSound(weapon->clipOutFx, transform().position());
 
     co_await WaitForSeconds(reloadDuration());
@@ -155,11 +157,11 @@ Routine CharacterEntity::ReloadRoutine() {
         set_attackingActionId(weapon->GetRandomAttackAnimation().actionId);
 
     co_await WaitForEndOfFrame();
-    isReloading = false;
+    reload.isReloading = false;
     if (IsMine()) {
         weapon = GetWeaponData();
         if (weapon && weapon->reloadOneAmmoAtATime && CurrentEquippedWeapon().CanReload()) {
-            if (hasAttackInterruptReload) {
+            if (reload.hasAttackInterruptReload) {
                 Attack();
             } else {
                 Reload();

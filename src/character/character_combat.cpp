@@ -155,8 +155,8 @@ void CharacterEntity::ServerRevive() {
                slot.currentAmmo, slot.currentReserveAmmo);
     }
     set_selectWeaponIndex(defaultWeaponIndex);
-    isReloading = false;
-    isPlayingAttackAnim = false;
+    reload.isReloading = false;
+    attack.isPlayingAttackAnim = false;
     isDead = false;
     SetHp(TotalHp());
 }
@@ -164,16 +164,16 @@ void CharacterEntity::ServerRevive() {
 // ---- weapon slots ------------------------------------------------------------------------------
 
 void CharacterEntity::InterruptAttack() {
-    if (attackRoutine) {
-        StopRoutine(attackRoutine);
-        isPlayingAttackAnim = false;
+    if (attack.attackRoutine) {
+        StopRoutine(attack.attackRoutine);
+        attack.isPlayingAttackAnim = false;
     }
 }
 
 void CharacterEntity::InterruptReload() {
-    if (reloadRoutine) {
-        StopRoutine(reloadRoutine);
-        isReloading = false;
+    if (reload.reloadRoutine) {
+        StopRoutine(reload.reloadRoutine);
+        reload.isReloading = false;
     }
 }
 
@@ -222,7 +222,7 @@ bool CharacterEntity::ServerFillWeaponAmmo(WeaponData* weaponData, int ammoAmoun
 }
 
 void CharacterEntity::Reload() {
-    if (isPlayingAttackAnim || isReloading) return;
+    if (attack.isPlayingAttackAnim || reload.isReloading) return;
     if (CurrentEquippedWeapon().CanReload() && IsMine()) CmdReload();
 }
 

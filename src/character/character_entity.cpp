@@ -121,8 +121,8 @@ WeaponData* CharacterEntity::GetWeaponData() const {
 }
 
 float CharacterEntity::FinishReloadTimeRate() const {
-    if (reloadDuration_ <= 0) return 1;
-    return (Time::unscaledTime() - startReloadTime_) / reloadDuration_;
+    if (reload.reloadDuration <= 0) return 1;
+    return (Time::unscaledTime() - reload.startReloadTime) / reload.reloadDuration;
 }
 
 CharacterStats CharacterEntity::SumAddStats() const {
@@ -333,7 +333,8 @@ void CharacterEntity::RegisterRemoteCalls() {
     OnRpcFrom(character_calls::RpcDash, [this](const RpcInfo& info) {
         // Dashes come from the character's owner only.
         if (FromOwner(info))
-            isDashing = true, dashingTime = Time::unscaledTime(), dashInputMove = inputMove;
+            dash.isDashing = true, dash.dashingTime = Time::unscaledTime(),
+            dash.dashInputMove = intent.inputMove;
     });
     OnRpcFrom(character_calls::RpcTargetRewardCurrency,
               [this, fromMaster](const RpcInfo& info, std::string id, int amount) {
@@ -404,12 +405,14 @@ void CharacterEntity::Update() {
     if (invincibleEffect) invincibleEffect->SetActive(_isInvincible);
     UpdateAnimation();
     UpdateInput();
-    if (isDashing && now - dashingTime > dashDuration) isDashing = false;
-    if (attackSignalObject) attackSignalObject->SetActive(isPlayingAttackAnim);
+    if (dash.isDashing && now - dash.dashingTime > dashDuration) dash.isDashing = false;
+    if (attackSignalObject) attackSignalObject->SetActive(attack.isPlayingAttackAnim);
     if (attackSignalObjectForTeamA)
-        attackSignalObjectForTeamA->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamA);
+        attackSignalObjectForTeamA->SetActive(attack.isPlayingAttackAnim &&
+                                              playerTeam() == Team::TeamA);
     if (attackSignalObjectForTeamB)
-        attackSignalObjectForTeamB->SetActive(isPlayingAttackAnim && playerTeam() == Team::TeamB);
+        attackSignalObjectForTeamB->SetActive(attack.isPlayingAttackAnim &&
+                                              playerTeam() == Team::TeamB);
 }
 
 void CharacterEntity::FixedUpdate() {

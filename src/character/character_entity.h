@@ -6,7 +6,9 @@
 //
 // The class is split over several files by concern: character_entity.cpp (state, replication,
 // lifecycle), character_combat.cpp (hit points, spawn, weapons slots), and the files of movement,
-// attacks, levels and model.
+// attacks, levels and model. Its run-time state is grouped the same way: input intent and dash
+// (character_movement.cpp), attack and reload (character_attack.cpp), pickups in reach
+// (pickup_entity.cpp).
 #pragma once
 
 #include <array>
@@ -53,6 +55,37 @@ public:
 
 private:
     std::vector<Ref<PickupEntity>> items_;
+};
+
+// What the owner's input asks for, read each frame (UpdateInput) and acted on each physics step.
+struct CharacterInputIntent {
+    bool isMobileInput = false;
+    Vector2 inputMove{0};
+    Vector2 inputDirection{0};
+    bool inputAttack = false;
+    bool inputJump = false;
+};
+
+// A dash: its start (unscaled time) and the move it keeps while it lasts.
+struct CharacterDash {
+    bool isDashing = false;
+    Vector2 dashInputMove{0};
+    float dashingTime = 0;
+};
+
+// The attack routine running on this copy.
+struct CharacterAttackState {
+    RoutineHandle attackRoutine;
+    bool isPlayingAttackAnim = false;
+};
+
+// The reload routine, when it started (unscaled time) and how long it takes.
+struct CharacterReload {
+    RoutineHandle reloadRoutine;
+    bool isReloading = false;
+    bool hasAttackInterruptReload = false;
+    float startReloadTime = 0;
+    float reloadDuration = 0;
 };
 
 // The character's remote calls besides its property updates; the handlers are registered in
@@ -152,37 +185,29 @@ public:
     // ---- run time ----
     int rank = 0;
     std::vector<std::function<void()>> onDead;
-    PickupList PickableEntities;
+    // Grouped by concern, each worked on by the file of that concern.
+    CharacterInputIntent intent;  // character_movement.cpp
+    CharacterDash dash;           // character_movement.cpp
+    CharacterAttackState attack;  // character_attack.cpp
+    CharacterReload reload;       // character_attack.cpp
+    PickupList PickableEntities;  // pickup_entity.cpp
     std::array<EquippedWeapon, MAX_EQUIPPABLE_WEAPON_AMOUNT> equippedWeapons{};
-    RoutineHandle attackRoutine;
-    RoutineHandle reloadRoutine;
     Ref<GameObject> characterModel;  // the instantiated body model
     CharacterData* characterData = nullptr;
     HeadData* headData = nullptr;
     std::map<int, CustomEquipmentData*> customEquipmentDict;
     int defaultWeaponIndex = -1;
-    bool isMobileInput = false;
-    Vector2 inputMove{0};
-    Vector2 inputDirection{0};
-    bool inputAttack = false;
-    bool inputJump = false;
-    bool isDashing = false;
-    Vector2 dashInputMove{0};
-    float dashingTime = 0;
     std::optional<Vector3> previousPosition;
     Vector3 currentVelocity{0};
     bool isReady = false;
     bool isDead = false;
     bool isGround = false;
-    bool isPlayingAttackAnim = false;
-    bool isReloading = false;
-    bool hasAttackInterruptReload = false;
     float deathTime = 0;
     float invincibleTime = 0;
     bool isHidding = false;
 
-    float startReloadTime() const { return startReloadTime_; }
-    float reloadDuration() const { return reloadDuration_; }
+    float startReloadTime() const { return reload.startReloadTime; }
+    float reloadDuration() const { return reload.reloadDuration; }
 
     // ---- replicated properties (CHARACTER_ENTITY_PROPERTIES: setters act on the master only) ----
     CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_ACCESSORS)
@@ -332,16 +357,10 @@ protected:
     // Sends the fifteen properties to others (targetActor 0) or to one actor.
     void SendProperties(int32_t targetActor);
     void RegisterRemoteCalls();
-    void SetStartReload(float start, float duration) {
-        startReloadTime_ = start;
-        reloadDuration_ = duration;
-    }
 
     CHARACTER_ENTITY_PROPERTIES(ARENA_PROPERTY_VALUES)
 
 private:
-    float startReloadTime_ = 0;
-    float reloadDuration_ = 0;
     // ---- movement (character_movement.cpp) ----
     // Start of each physics step: currentVelocity, and the body kinematic while the transform
     // sync places this copy.

@@ -71,26 +71,27 @@ void CharacterEntity::MeasureVelocity() {
 
 void CharacterEntity::UpdateMovements() {
     if (!IsMine() || _hp <= 0) return;
-    if (isDashing) {
-        Move(Vector3(dashInputMove.x, 0, dashInputMove.y));
+    if (dash.isDashing) {
+        Move(Vector3(dash.dashInputMove.x, 0, dash.dashInputMove.y));
     } else {
-        Move(Vector3(inputMove.x, 0, inputMove.y));
+        Move(Vector3(intent.inputMove.x, 0, intent.inputMove.y));
     }
     // Face where you walk when not aiming.
-    if (IsZero(inputDirection) && !IsZero(inputMove)) inputDirection = inputMove;
-    Rotate(isDashing ? dashInputMove : inputDirection);
+    if (IsZero(intent.inputDirection) && !IsZero(intent.inputMove))
+        intent.inputDirection = intent.inputMove;
+    Rotate(dash.isDashing ? dash.dashInputMove : intent.inputDirection);
     GameplayManager* gameplay = GameplayManager::Singleton();
-    if (inputAttack && (!gameplay || gameplay->CanAttack(*this))) {
+    if (intent.inputAttack && (!gameplay || gameplay->CanAttack(*this))) {
         Attack();
     } else {
         StopAttack();
     }
-    if (isGround && inputJump) {
+    if (isGround && intent.inputJump) {
         if (Rigidbody* body = TempRigidbody()) {
             Vector3 v = body->velocity();
             body->SetVelocity(Vector3(v.x, CalculateJumpVerticalSpeed(), v.z));
         }
-        inputJump = false;
+        intent.inputJump = false;
         isGround = false;
     }
 }
@@ -103,7 +104,8 @@ void CharacterEntity::Move(Vector3 direction) {
     if (!body) return;
     if (Math::Magnitude(direction) > 1) direction = Math::Normalized(direction);
     // Stats can push the total below zero; a negative speed would invert the clamp below.
-    float speed = std::max(0.0f, GetMoveSpeed() * (isDashing ? dashMoveSpeedMultiplier : 1.0f));
+    float speed =
+        std::max(0.0f, GetMoveSpeed() * (dash.isDashing ? dashMoveSpeedMultiplier : 1.0f));
     Vector3 change = direction * speed - body->velocity();
     change.x = std::clamp(change.x, -speed, speed);
     change.z = std::clamp(change.z, -speed, speed);
@@ -135,33 +137,34 @@ void CharacterEntity::OnCollisionStay(const Collision& collision) {
 void CharacterEntity::UpdateInput() {
     if (!IsMine() || _hp <= 0) return;
     const InputFocus& focus = world().Global<InputFocus>();
-    isMobileInput = Input::isMobilePlatform();
+    intent.isMobileInput = Input::isMobilePlatform();
     // On-screen controls drive input exactly on mobile platforms.
-    InputManager::SetUseMobileInputOnNonMobile(isMobileInput);
-    bool pointerGate = isMobileInput || !focus.pointerOverUI;
-    inputMove = Vector2(0);
-    inputDirection = Vector2(0);
-    inputAttack = false;
+    InputManager::SetUseMobileInputOnNonMobile(intent.isMobileInput);
+    bool pointerGate = intent.isMobileInput || !focus.pointerOverUI;
+    intent.inputMove = Vector2(0);
+    intent.inputDirection = Vector2(0);
+    intent.inputAttack = false;
     if (focus.textFieldFocused) return;  // typing: the character stands still, a jump waits
 
-    inputMove = Vector2(InputManager::GetAxis("Horizontal", false),
-                        InputManager::GetAxis("Vertical", false));
+    intent.inputMove = Vector2(InputManager::GetAxis("Horizontal", false),
+                               InputManager::GetAxis("Vertical", false));
     // A pending jump stays pending until the next physics step performs it.
-    if (!inputJump) inputJump = InputManager::GetButtonDown("Jump") && isGround && !isDashing;
-    if (isDashing) return;  // no aiming, attacking, reloading or new dash during a dash
+    if (!intent.inputJump)
+        intent.inputJump = InputManager::GetButtonDown("Jump") && isGround && !dash.isDashing;
+    if (dash.isDashing) return;  // no aiming, attacking, reloading or new dash during a dash
 
-    if (isMobileInput) {
-        inputDirection = Vector2(InputManager::GetAxis("Mouse X", false),
-                                 InputManager::GetAxis("Mouse Y", false));
-        if (pointerGate) inputAttack = !IsZero(inputDirection);
+    if (intent.isMobileInput) {
+        intent.inputDirection = Vector2(InputManager::GetAxis("Mouse X", false),
+                                        InputManager::GetAxis("Mouse Y", false));
+        if (pointerGate) intent.inputAttack = !IsZero(intent.inputDirection);
     } else {
         if (targetCamera) {
             Vector3 toPointer = InputManager::MousePosition() -
                                 targetCamera->WorldToScreenPoint(transform().position());
             toPointer = Math::Normalized(toPointer);
-            inputDirection = Vector2(toPointer.x, toPointer.y);
+            intent.inputDirection = Vector2(toPointer.x, toPointer.y);
         }
-        if (pointerGate) inputAttack = InputManager::GetButton("Fire1");
+        if (pointerGate) intent.inputAttack = InputManager::GetButton("Fire1");
     }
 
     if (InputManager::GetButtonDown("Reload")) Reload();
@@ -170,16 +173,16 @@ void CharacterEntity::UpdateInput() {
     if (gameplay && gameplay->autoReload && weapon.currentAmmo == 0 && weapon.CanReload()) Reload();
 
     if (InputManager::GetButtonDown("Dash")) {
-        isDashing = isGround;  // no dash in the air
-        if (isDashing) {
-            if (isMobileInput) {
-                dashInputMove = Math::Normalized(inputMove);
+        dash.isDashing = isGround;  // no dash in the air
+        if (dash.isDashing) {
+            if (intent.isMobileInput) {
+                dash.dashInputMove = Math::Normalized(intent.inputMove);
             } else {
                 Vector3 forward = transform().forward();
-                dashInputMove = Math::Normalized(Vector2(forward.x, forward.z));
+                dash.dashInputMove = Math::Normalized(Vector2(forward.x, forward.z));
             }
-            inputAttack = false;
-            dashingTime = Time::unscaledTime();
+            intent.inputAttack = false;
+            dash.dashingTime = Time::unscaledTime();
             CmdDash();
             return;
         }
@@ -236,13 +239,13 @@ void CharacterEntity::UpdateAnimation() {
                            Math::Magnitude(Vector3(currentVelocity.x, 0, currentVelocity.z)));
         // Measured vertical speed, independent of the contact flag that gates jumps.
         animator->SetBool("IsGround", std::fabs(currentVelocity.y) < 0.5f);
-        animator->SetBool("IsDash", isDashing);
+        animator->SetBool("IsDash", dash.isDashing);
     }
     if (WeaponData* weapon = GetWeaponData())
         animator->SetInteger("WeaponAnimId", weapon->weaponAnimId);
     animator->SetBool("IsIdle", !animator->GetBool("IsDead") && !animator->GetBool("DoAction") &&
                                     animator->GetBool("IsGround"));
-    if (_attackingActionId >= 0 && !isPlayingAttackAnim) StartAttackRoutine();
+    if (_attackingActionId >= 0 && !attack.isPlayingAttackAnim) StartAttackRoutine();
 }
 
 }  // namespace arena

@@ -309,7 +309,7 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
     if (!pickups.empty() && !dead && InputManager::GetButtonDown("Pickup"))
         c.CmdPickup(pickups.front()->viewId());
 
-    if (c.isReloading) {
+    if (c.reload.isReloading) {
         SetActive(reloadTimeContainer, true);
         float rate = c.FinishReloadTimeRate();
         SetFill(fillReloadTime, rate);

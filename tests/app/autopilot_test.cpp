@@ -2,8 +2,8 @@
 // an enemy in sight, reloads and respawns.
 #include <gtest/gtest.h>
 
-#include "app/autopilot.h"
 #include "../character/movement_fixture.h"
+#include "app/autopilot.h"
 #include "rules/base_network_game_rule.h"
 #include "world/bot_entity.h"
 
@@ -40,7 +40,7 @@ TEST_F(AutopilotTest, RoamsWhenAloneAndFiresAtAnEnemyInSight) {
     Frames(150);
     EXPECT_FALSE(pilot.aiming());
     EXPECT_GT(Math::Distance(start, c->transform().position()), 3.0f) << "it walks about";
-    EXPECT_TRUE(c->isMobileInput) << "through the simulated controls";
+    EXPECT_TRUE(c->intent.isMobileInput) << "through the simulated controls";
 
     BotEntity* enemy = Target(w, c->transform().position() + Vector3(0, 0, 6));
     int hp = enemy->hp();

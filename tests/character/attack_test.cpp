@@ -53,10 +53,10 @@ TEST_P(AttackTimingTest, LaunchComesAtTheLaunchMomentAndAHeldAttackRepeatsWithTh
         Frames(1);
         double now = w->time().time;
         if (animator->GetBool("DoAction") && !doAction) rises.push_back(now);
-        if (!me->isPlayingAttackAnim && playing) clears.push_back(now);
+        if (!me->attack.isPlayingAttackAnim && playing) clears.push_back(now);
         if (Slot().currentAmmo < ammo) launches.push_back(now);
         doAction = animator->GetBool("DoAction");
-        playing = me->isPlayingAttackAnim;
+        playing = me->attack.isPlayingAttackAnim;
         ammo = Slot().currentAmmo;
     }
     ASSERT_EQ(launches.size(), 4u);
@@ -80,7 +80,7 @@ TEST_P(AttackTimingTest, LaunchComesAtTheLaunchMomentAndAHeldAttackRepeatsWithTh
     HoldAttack(*w, {0, 0});
     Frames(static_cast<int>(period / kStep) + 5);
     EXPECT_LT(me->attackingActionId(), 0);
-    EXPECT_FALSE(me->isPlayingAttackAnim);
+    EXPECT_FALSE(me->attack.isPlayingAttackAnim);
     EXPECT_FALSE(animator->GetBool("DoAction"));
 }
 
@@ -189,12 +189,12 @@ TEST_P(ReloadTest, TheCartridgesMoveWhenTheReloadTimeHasPassed) {
     Slot().currentAmmo = c.ammo;
     Slot().currentReserveAmmo = c.reserve;
     In(*w, [&] { me->Reload(); });
-    EXPECT_TRUE(me->isReloading);
+    EXPECT_TRUE(me->reload.isReloading);
     EXPECT_EQ(sounds, std::vector<std::string>{"clip_out"});
     Frames(static_cast<int>(0.9f / kStep));
     EXPECT_EQ(Slot().currentAmmo, c.ammo) << "nothing moves before the time is up";
     Frames(static_cast<int>(0.2f / kStep));
-    EXPECT_FALSE(me->isReloading);
+    EXPECT_FALSE(me->reload.isReloading);
     EXPECT_EQ(Slot().currentAmmo, c.ammoAfter);
     EXPECT_EQ(Slot().currentReserveAmmo, c.reserveAfter);
     EXPECT_EQ(sounds, (std::vector<std::string>{"clip_out", "clip_in"}));
@@ -220,12 +220,12 @@ TEST_F(AttackTest, AOneCartridgeCycleInsertsOneAndTheOwnerAsksForTheNextAtOnce) 
         In(*w, [&] { return w->StepUntil([&] { return Slot().currentAmmo == 4; }, kStep, 60); }));
     EXPECT_EQ(Slot().currentReserveAmmo, 4);
     Frames(2);
-    EXPECT_TRUE(me->isReloading) << "the next cartridge follows";
+    EXPECT_TRUE(me->reload.isReloading) << "the next cartridge follows";
     // Until the cylinder is full: three cycles in all, then nothing more to do.
     Frames(static_cast<int>(2.0f / kStep));
     EXPECT_EQ(Slot().currentAmmo, 6);
     EXPECT_EQ(Slot().currentReserveAmmo, 2);
-    EXPECT_FALSE(me->isReloading);
+    EXPECT_FALSE(me->reload.isReloading);
 }
 
 TEST_F(AttackTest, AttackHeldLateInAOneCartridgeCycleEndsTheCycleWithAnAttack) {
@@ -276,7 +276,7 @@ TEST_F(AttackTest, AnInterruptedReloadMovesNothingEvenAfterASecondRequest) {
     In(*w, [&] { me->ServerReload(); });
     Frames(10);
     In(*w, [&] { me->ServerChangeWeapon(me->selectWeaponIndex()); });
-    EXPECT_FALSE(me->isReloading);
+    EXPECT_FALSE(me->reload.isReloading);
     Frames(static_cast<int>(3.0f / kStep));
     EXPECT_EQ(Slot().currentAmmo, 5);
     EXPECT_EQ(Slot().currentReserveAmmo, 50);
@@ -288,7 +288,7 @@ TEST_F(AttackTest, WithoutAnAnimatedModelOrAmmunitionNoAttackPlays) {
     Slot().currentReserveAmmo = 0;
     HoldAttack(*w, {0, 1});
     Frames(30);
-    EXPECT_FALSE(me->isPlayingAttackAnim);
+    EXPECT_FALSE(me->attack.isPlayingAttackAnim);
     EXPECT_EQ(Shots(), 0);
     HoldAttack(*w, {0, 0});
     Frames(5);
@@ -300,7 +300,7 @@ TEST_F(AttackTest, WithoutAnAnimatedModelOrAmmunitionNoAttackPlays) {
     Slot().currentAmmo = 10;
     HoldAttack(*w, {0, 1});
     Frames(30);
-    EXPECT_FALSE(me->isPlayingAttackAnim);
+    EXPECT_FALSE(me->attack.isPlayingAttackAnim);
     EXPECT_EQ(Slot().currentAmmo, 10);
 }
 

@@ -24,19 +24,19 @@ TEST_F(MovementTest, AJumpPressIsSeenOneFrameLaterAndPerformedAtTheNextPhysicsSt
     float startY = c->transform().position().y;
 
     Press(w, "Jump");  // recorded in the frame that just ran
-    EXPECT_FALSE(c->inputJump);
+    EXPECT_FALSE(c->intent.inputJump);
     Frames(1);  // "down" in this frame: requested, not yet performed
-    EXPECT_TRUE(c->inputJump);
+    EXPECT_TRUE(c->intent.inputJump);
     EXPECT_NEAR(Velocity(w, c).y, 0, 0.2f);
     Frames(1);  // the physics step performs it
-    EXPECT_FALSE(c->inputJump);
+    EXPECT_FALSE(c->intent.inputJump);
     EXPECT_GT(Velocity(w, c).y, 5.0f);
     EXPECT_FALSE(c->isGround);
 
     // Held all the way down and after landing: one press is one jump.
     ASSERT_TRUE(StepUntil([&] { return c->isGround; }, 200));
     Frames(20);
-    EXPECT_FALSE(c->inputJump);
+    EXPECT_FALSE(c->intent.inputJump);
     EXPECT_NEAR(c->transform().position().y, startY, 0.05f);
     // Let go and press again: a second jump.
     Release(w, "Jump");
@@ -62,15 +62,15 @@ TEST_F(MovementTest, ADashStartsOncePerPressAlsoWhenReleasedWithinTheSameFrame) 
         Press(w, "Dash");
         if (k.releaseAtOnce) Release(w, "Dash");
         Frames(1);
-        EXPECT_TRUE(c->isDashing);
-        EXPECT_FLOAT_EQ(c->dashInputMove.x, 1);
+        EXPECT_TRUE(c->dash.isDashing);
+        EXPECT_FLOAT_EQ(c->dash.dashInputMove.x, 1);
         Frames(30);  // past the dash; the button is still held (or long released)
-        EXPECT_FALSE(c->isDashing) << "no second dash from the same press";
+        EXPECT_FALSE(c->dash.isDashing) << "no second dash from the same press";
         Release(w, "Dash");
         Frames(1);
         Press(w, "Dash");
         Frames(1);
-        EXPECT_TRUE(c->isDashing) << "a new press dashes again";
+        EXPECT_TRUE(c->dash.isDashing) << "a new press dashes again";
     }
 }
 
@@ -81,12 +81,12 @@ TEST_F(MovementTest, DashInTheAirDoesNothingAndAPendingJumpSurvivesAFocusedTextF
     Press(w, "Jump");
     Frames(2);
     ASSERT_FALSE(c->isGround);
-    float dashingTime = c->dashingTime;
+    float dashingTime = c->dash.dashingTime;
     Release(w, "Jump");
     Press(w, "Dash");
     Frames(1);
-    EXPECT_FALSE(c->isDashing);
-    EXPECT_EQ(c->dashingTime, dashingTime);
+    EXPECT_FALSE(c->dash.isDashing);
+    EXPECT_EQ(c->dash.dashingTime, dashingTime);
     Release(w, "Dash");
     ASSERT_TRUE(StepUntil([&] { return c->isGround; }, 200));
     Frames(10);
@@ -96,14 +96,14 @@ TEST_F(MovementTest, DashInTheAirDoesNothingAndAPendingJumpSurvivesAFocusedTextF
     Axes(w, Vector2(1, 0), Vector2(0, 1));
     Press(w, "Jump");
     Frames(1);
-    ASSERT_TRUE(c->inputJump);
+    ASSERT_TRUE(c->intent.inputJump);
     In(w, [&] { w.Global<InputFocus>().textFieldFocused = true; });
     Press(w, "Dash");
     Frames(1);
-    EXPECT_EQ(c->inputMove, Vector2(0));
-    EXPECT_EQ(c->inputDirection, Vector2(0));
-    EXPECT_FALSE(c->inputAttack);
-    EXPECT_FALSE(c->isDashing);
+    EXPECT_EQ(c->intent.inputMove, Vector2(0));
+    EXPECT_EQ(c->intent.inputDirection, Vector2(0));
+    EXPECT_FALSE(c->intent.inputAttack);
+    EXPECT_FALSE(c->dash.isDashing);
     EXPECT_GT(Velocity(w, c).y, 5.0f) << "the pending jump was performed";
     In(w, [&] { w.Global<InputFocus>().textFieldFocused = false; });
 }
@@ -179,8 +179,8 @@ TEST_F(MovementTest, ADashKeepsItsDirectionAndSpeedForItsDuration) {
     Axes(w, Vector2(1, 0));
     Press(w, "Dash");
     Frames(1);
-    ASSERT_TRUE(c->isDashing);
-    float started = c->dashingTime;
+    ASSERT_TRUE(c->dash.isDashing);
+    float started = c->dash.dashingTime;
     Axes(w, Vector2(0, 1));  // turning the stick does not turn the dash
     Frames(10);
     float dashSpeed = Speed(w, c) * c->dashMoveSpeedMultiplier;
@@ -188,7 +188,7 @@ TEST_F(MovementTest, ADashKeepsItsDirectionAndSpeedForItsDuration) {
     EXPECT_NEAR(Velocity(w, c).z, 0, 0.05f);
     EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 90, 0.5f);
     int frames = 11;
-    while (c->isDashing && frames < 100) {
+    while (c->dash.isDashing && frames < 100) {
         Frames(1);
         ++frames;
     }
@@ -232,8 +232,8 @@ TEST_F(MovementTest, ACharacterThatNeverTouchedTheGroundCannotJumpOrDash) {
     Press(w, "Jump");
     Press(w, "Dash");
     Frames(2);
-    EXPECT_FALSE(c->inputJump);
-    EXPECT_FALSE(c->isDashing);
+    EXPECT_FALSE(c->intent.inputJump);
+    EXPECT_FALSE(c->dash.isDashing);
     EXPECT_LT(Velocity(w, c).y, 0) << "falling";
     Release(w, "Jump");
     Release(w, "Dash");
@@ -300,9 +300,10 @@ TEST_F(MovementTest, OnADesktopTheKeysMoveThePointerAimsAndTheButtonFiresOffTheW
     // The camera puts the character at (20, -22) on the screen, 10 deep.
     keys->MoveMouse(Vector2(20, -12), Vector2(0));
     Frames(2);
-    EXPECT_FALSE(c->isMobileInput);
-    EXPECT_NEAR(c->inputDirection.x, 0, 1e-4f);
-    EXPECT_NEAR(c->inputDirection.y, std::sqrt(0.5f), 1e-4f);  // the depth is part of the norm
+    EXPECT_FALSE(c->intent.isMobileInput);
+    EXPECT_NEAR(c->intent.inputDirection.x, 0, 1e-4f);
+    EXPECT_NEAR(c->intent.inputDirection.y, std::sqrt(0.5f),
+                1e-4f);  // the depth is part of the norm
     EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 0, 0.5f);
     keys->MoveMouse(Vector2(30, -22), Vector2(10, -10));
     Frames(2);
@@ -310,20 +311,20 @@ TEST_F(MovementTest, OnADesktopTheKeysMoveThePointerAimsAndTheButtonFiresOffTheW
 
     keys->PressKey(KeyCode::Mouse0, Vector2(30, -22));
     Frames(1);
-    EXPECT_TRUE(c->inputAttack);
+    EXPECT_TRUE(c->intent.inputAttack);
     In(w, [&] { w.Global<InputFocus>().pointerOverUI = true; });
     Frames(1);
-    EXPECT_FALSE(c->inputAttack) << "a click on a widget is no attack";
+    EXPECT_FALSE(c->intent.inputAttack) << "a click on a widget is no attack";
     In(w, [&] { w.Global<InputFocus>().pointerOverUI = false; });
     keys->ReleaseKey(KeyCode::Mouse0, Vector2(30, -22));
 
     // Keys are smoothed: the axis ramps up.
     keys->PressKey(KeyCode::D);
     Frames(1);
-    EXPECT_GT(c->inputMove.x, 0);
-    EXPECT_LT(c->inputMove.x, 0.5f);
+    EXPECT_GT(c->intent.inputMove.x, 0);
+    EXPECT_LT(c->intent.inputMove.x, 0.5f);
     Frames(30);
-    EXPECT_FLOAT_EQ(c->inputMove.x, 1);
+    EXPECT_FLOAT_EQ(c->intent.inputMove.x, 1);
     keys->ReleaseKey(KeyCode::D);
     Frames(30);
     // A dash on a desktop goes where the character faces, whatever the keys say.
@@ -332,9 +333,9 @@ TEST_F(MovementTest, OnADesktopTheKeysMoveThePointerAimsAndTheButtonFiresOffTheW
     Frames(2);
     keys->PressKey(KeyCode::LeftShift);
     Frames(1);
-    ASSERT_TRUE(c->isDashing);
-    EXPECT_NEAR(c->dashInputMove.x, 0, 1e-3f);
-    EXPECT_NEAR(c->dashInputMove.y, -1, 1e-3f);
+    ASSERT_TRUE(c->dash.isDashing);
+    EXPECT_NEAR(c->dash.dashInputMove.x, 0, 1e-3f);
+    EXPECT_NEAR(c->dash.dashInputMove.y, -1, 1e-3f);
     c->targetCamera.reset();
 }
 
@@ -345,12 +346,12 @@ TEST_F(MovementTest, WalkingWithoutAimFacesTheWayOfWalking) {
     Axes(w, Vector2(-1, 0));
     Frames(3);
     EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 270, 0.5f);
-    EXPECT_FALSE(c->inputAttack);
+    EXPECT_FALSE(c->intent.inputAttack);
     // Aiming (on-screen: the aim stick) turns towards the aim and attacks.
     Axes(w, Vector2(-1, 0), Vector2(0, -1));
     Frames(2);
     EXPECT_NEAR(In(w, [&] { return c->transform().eulerAngles().y; }), 180, 0.5f);
-    EXPECT_TRUE(c->inputAttack);
+    EXPECT_TRUE(c->intent.inputAttack);
 }
 
 // ---- animation ---------------------------------------------------------------------------------
@@ -436,11 +437,11 @@ TEST_F(MovementTest, AnEmptyMagazineReloadsByItselfWhenTheMapSaysSo) {
             c->equippedWeapons[0] = slot;
         });
         Frames(3);
-        EXPECT_EQ(c->isReloading, autoReload);
+        EXPECT_EQ(c->reload.isReloading, autoReload);
         if (!autoReload) {
             Press(w, "Reload");
             Frames(2);
-            EXPECT_TRUE(c->isReloading) << "the reload button";
+            EXPECT_TRUE(c->reload.isReloading) << "the reload button";
         }
     }
 }
@@ -478,7 +479,7 @@ TEST_F(MovementTest, OtherParticipantsCopiesFollowTheSyncAndMeasureItsVelocity) 
     EXPECT_LT(Math::Distance(copy->transform().position(), mine->transform().position()),
               speed * 0.3f)
         << "a little behind the owner";
-    EXPECT_EQ(copy->inputMove, Vector2(0)) << "the master's copy reads no input";
+    EXPECT_EQ(copy->intent.inputMove, Vector2(0)) << "the master's copy reads no input";
     CharacterAnimator* animator = In(host, [&] {
         CharacterModel* model = copy->GetCharacterModel();
         return model ? model->TempAnimator() : nullptr;

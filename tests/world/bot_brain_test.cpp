@@ -78,7 +78,7 @@ TEST_F(BotBrainTest, ABotFiresWhatIsLoadedReloadsAndSwitchesOnlyWhenItCannotFire
     });
     Step();
     EXPECT_LT(bot->attackingActionId(), 0);
-    EXPECT_TRUE(bot->isReloading);
+    EXPECT_TRUE(bot->reload.isReloading);
     EXPECT_EQ(bot->selectWeaponIndex(), 0);
 
     // A loaded magazine and no reserve, as a picked-up weapon: it fires what is loaded.
