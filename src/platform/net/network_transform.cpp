@@ -129,13 +129,20 @@ void NetworkTransform::ReadState(std::span<const uint8_t> state, double senderTi
     }
     // Unreliable and sequenced: an update older than the newest one is stale.
     if (!buffer_.empty() && s.time <= buffer_.back().time) return;
-    if (!buffer_.empty() && !s.teleport) {
-        // Further than the reported velocities carry in the time between: a jump whose marked
-        // state was lost.
+    s.snapAt = s.time;
+    if (!buffer_.empty()) {
         const Snapshot& last = buffer_.back();
-        float speed = std::max(Math::Magnitude(last.velocity), Math::Magnitude(s.velocity));
-        float reach = speed * static_cast<float>(s.time - last.time) * 1.5f;
-        s.teleport = Math::Distance(s.position, last.position) > reach + teleportDistance;
+        double gap = s.time - last.time;
+        // The shortest recent gap, creeping up slowly so that a sender that slows down is seen.
+        interval_ = interval_ <= 0 || gap < interval_ ? gap : interval_ + (gap - interval_) * 0.01;
+        if (!s.teleport) {
+            // Further than the reported velocities carry in the time between: a jump whose
+            // marked state was lost, so it came an interval before this one.
+            float speed = std::max(Math::Magnitude(last.velocity), Math::Magnitude(s.velocity));
+            float reach = speed * static_cast<float>(gap) * 1.5f;
+            s.teleport = Math::Distance(s.position, last.position) > reach + teleportDistance;
+            s.snapAt = std::max(last.time, s.time - interval_);
+        }
     }
     buffer_.push_back(s);
     while (buffer_.size() > 32)
@@ -157,10 +164,11 @@ void NetworkTransform::Update() {
         rotation = a.rotation;
         velocity_ = a.velocity;
     } else if (buffer_.size() >= 2 && buffer_[1].teleport) {
-        // Nothing to slide along before a jump: stay until the playback reaches it.
-        position = a.position;
-        rotation = a.rotation;
-        velocity_ = a.velocity;
+        // Nothing to slide along before a jump: stay until the playback reaches it, then snap.
+        const Snapshot& at = renderTime >= buffer_[1].snapAt ? buffer_[1] : a;
+        position = at.position;
+        rotation = at.rotation;
+        velocity_ = at.velocity;
     } else if (buffer_.size() >= 2) {
         const Snapshot& b = buffer_[1];
         float t = static_cast<float>((renderTime - a.time) / (b.time - a.time));

@@ -54,9 +54,11 @@ private:
         Quaternion rotation;
         Vector3 velocity;
         bool teleport = false;  // reached by a jump, not a move
+        double snapAt = 0;      // teleport: when the copy jumps to it
     };
     std::deque<Snapshot> buffer_;
     Vector3 velocity_{0};
+    double interval_ = 0;  // the sender's serialisation interval, as the shortest recent gap
     Vector3 lastPosition_{0};
     double lastWriteTime_ = -1;
 };
