@@ -68,6 +68,12 @@ void EnetSession::Send(const Message& message, Channel channel) {
     if (enet_peer_send(peer_, route.channel, packet) < 0) enet_packet_destroy(packet);
 }
 
+void EnetSession::SendRaw(uint8_t channel, std::span<const uint8_t> bytes) {
+    if (!peer_ || !connected_) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer_, channel, packet) < 0) enet_packet_destroy(packet);
+}
+
 void EnetSession::Pump() {
     if (!host_ || !peer_) return;
     ENetEvent ev;

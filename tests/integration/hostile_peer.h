@@ -34,6 +34,8 @@ public:
     // Handshake and Hello, waited for up to `seconds`; false when the server did not welcome it.
     bool Join(uint16_t port, const std::string& nickname, double seconds = 10);
     void Send(const Message& message, Channel channel = Channel::Reliable);
+    // Bytes as they are, reliable on one transport channel (no barrier framing).
+    void SendRaw(uint8_t channel, std::span<const uint8_t> bytes);
     void Pump();
     void Disconnect();
     // Starts `count` fragmented messages of the largest size on channel 1 and finishes none:

@@ -203,6 +203,28 @@ TEST_F(HostilePeers, MessagesThatCanNeverBeDeliveredAreNotKeptWaiting) {
     ExpectPlayersServed();
 }
 
+TEST_F(HostilePeers, MessagesHeldBehindABarrierThatNeverOpensCloseTheirPeer) {
+    EnetSession holder("127.0.0.18");
+    ASSERT_TRUE(holder.Join(port_, "holder"));
+    holder.Send(JoinRoom{"home"});
+    // A barrier no room lane will reach, then tiny messages behind it on the same object lane.
+    const uint8_t barrier[] = {0, 0xff, 0xff, 0xff, 0x7f};
+    holder.SendRaw(LaneOrder::kFirstObjectChannel, barrier);
+    auto destroy = Encode(Destroy{123});
+    for (int i = 0; i < 20000 && !holder.closed(); ++i) {
+        holder.SendRaw(LaneOrder::kFirstObjectChannel, destroy);
+        if (i % 500 == 0) holder.Pump();
+    }
+    ASSERT_TRUE(WaitFor([&] { return holder.closed(); }, 10,
+                        [&] {
+                            holder.Pump();
+                            Tick();
+                        }));
+    EXPECT_EQ(holder.closeCode(), static_cast<uint32_t>(RefuseCode::MalformedMessage));
+    EXPECT_LT(GrowthKiB(), LaneOrder::kMaxHeldBytes * 4 / 1024 + kSlackKiB);
+    ExpectPlayersServed();
+}
+
 TEST_F(HostilePeers, AHandshakeFloodFromOneAddressLeavesSlotsForEveryoneElse) {
     RawUdp flood("127.0.0.3");
     size_t sent = 0;

@@ -28,7 +28,7 @@ LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t> 
         ++roomReceived_;
         std::erase_if(held_, [&](Held& h) {
             if (h.after > roomReceived_) return false;
-            heldBytes_ -= h.bytes.size();
+            heldBytes_ -= h.bytes.size() + kHeldOverheadBytes;
             released.push_back(std::move(h.bytes));
             return true;
         });
@@ -45,7 +45,7 @@ LaneOrder::Verdict LaneOrder::Receive(uint8_t channel, std::span<const uint8_t> 
     }
     // Barriers only grow along a lane, so nothing of this lane is held when this one may pass.
     if (after <= roomReceived_) return Verdict::Deliver;
-    heldBytes_ += data.size();
+    heldBytes_ += data.size() + kHeldOverheadBytes;
     if (heldBytes_ > kMaxHeldBytes) return Verdict::Broken;
     held_.push_back({after, std::vector<uint8_t>(data.begin(), data.end())});
     return Verdict::Held;

@@ -27,8 +27,10 @@ public:
     static constexpr uint8_t kFirstObjectChannel = 2;
     static constexpr size_t kChannels = kFirstObjectChannel + kObjectLanes;
     static constexpr size_t kBarrierBytes = 5;
-    // Object-lane messages held back at once; more is a broken peer.
+    // Object-lane messages held back at once; more is a broken peer. Each held message counts
+    // its bookkeeping too, so a flood of tiny ones is held no longer than a few big ones.
     static constexpr size_t kMaxHeldBytes = 256 * 1024;
+    static constexpr size_t kHeldOverheadBytes = 64;
 
     struct Route {
         uint8_t channel;
