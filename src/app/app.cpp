@@ -71,6 +71,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterMobileControlTypes(registry);
     RegisterCameraTypes(registry);
     RegisterUITypes(registry);
+    registry.Register<QuickPlayButton>("QuickPlayButton");  // match_setup.h
 }
 
 std::optional<int> CheckPlatformOptions(const CommandLine& cl, PlatformOptions& o) {

@@ -18,6 +18,7 @@
 #include "platform/input/input_devices.h"
 #include "platform/input/sdl_input_source.h"
 #include "platform/render/window.h"
+#include "platform/ui/advertisement_view.h"
 
 using namespace arena;
 
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
     cl.Option("frames", "N",
               "stop after N frames (default: until closed; headless: 600, or the whole match)",
               &frames);
+    std::string screenshot, windowSize = "1280x720";
+    cl.Option("screenshot", "FILE", "with a window: save the last frame as a PNG file",
+              &screenshot);
+    cl.Option("window-size", "WxH", "size of the window (default: 1280x720)", &windowSize);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
@@ -87,26 +92,41 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    int windowWidth = 0, windowHeight = 0;
+    if (std::sscanf(windowSize.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 ||
+        windowWidth < 200 || windowHeight < 200 || windowWidth > 8192 || windowHeight > 8192) {
+        std::fprintf(stderr, "bad value '%s' for option '--window-size'\n%s", windowSize.c_str(),
+                     cl.Usage().c_str());
+        return 2;
+    }
+
     auto world = app::MakeWorld(platform, "arena");
     if (!world) return 1;
     Debug::LogDebug("arena: seed " + std::to_string(platform.seed) + " (--seed " +
                     std::to_string(platform.seed) + " plays the same draws again)");
+    world->Global<app::QuickPlay>() = play;
 
     std::unique_ptr<Window> window;
     if (!headless) {
         std::string error;
-        window = Window::Open("Arena", 1280, 720, error);
+        window = Window::Open("Arena", windowWidth, windowHeight, error);
         if (!window) {
             Debug::LogWarning("No window (" + error + "); running headless");
             headless = true;
         }
     }
+    if (!screenshot.empty() && !window) {
+        Debug::LogError("arena: --screenshot needs a window");
+        return 1;
+    }
+    if (!screenshot.empty() && frames == 0) frames = 60;
     std::unique_ptr<app::GameView> view;
     if (window) {
         InstallInputDevices(*world, MakeSdlInputSource());
         std::string error;
         view = app::GameView::Create(error);
         if (!view) Debug::LogWarning("Nothing will be drawn: " + error);
+        InstallAdvertisementView(*world);
     }
     // Sound plays only with a window; a headless run keeps the null output, paused.
     AudioSystem& audio = AudioSystem::Ensure(*world);
@@ -153,6 +173,13 @@ int main(int argc, char** argv) {
         if (window) {
             window->Clear(Color(0.08f, 0.09f, 0.12f, 1));
             if (view) view->Draw(*world, window->width(), window->height());
+            if (!screenshot.empty() && frame + 1 == frames) {
+                std::string error;
+                if (window->SavePng(screenshot, error))
+                    Debug::Log("arena: saved " + screenshot);
+                else
+                    Debug::LogError("arena: " + error);
+            }
             window->Present();
         } else if (realtime) {
             std::this_thread::sleep_until(last + std::chrono::duration<float>(frameSeconds));

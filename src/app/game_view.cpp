@@ -7,7 +7,9 @@
 #include "character/character_entity.h"
 #include "character/mesh_renderer.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/log.h"
 #include "platform/physics/collider.h"
+#include "platform/ui/ui_system.h"
 
 namespace arena::app {
 
@@ -78,6 +80,29 @@ void GameView::Draw(World& world, int width, int height) {
     DrawObjects(world);
     DrawBattleRoyale(world, *renderer_);
     renderer_->End();
+    DrawWidgets(world, camera, width, height);
+}
+
+void GameView::DrawWidgets(World& world, TopDownCamera& camera, int width, int height) {
+    UISystem* ui = UISystem::Of(world);
+    if (!ui || widgetsFailed_) return;
+    if (!widgets_) {
+        UIRenderer::Options options;
+        options.contentDir = world.assets().root();
+        std::string error;
+        widgets_ = UIRenderer::Create(options, error);
+        if (!widgets_) {
+            widgetsFailed_ = true;
+            Debug::LogWarning("No widgets will be drawn: " + error);
+            return;
+        }
+    }
+    // Names and bars above characters follow the same camera.
+    Ref<TopDownCamera> eye(camera);
+    ui->worldToScreen = [eye](Vector3 p) {
+        return eye ? eye->WorldToScreenPoint(p) : Vector3(0, 0, -1);
+    };
+    widgets_->Draw(world, width, height);
 }
 
 void GameView::DrawObjects(World& world) {

@@ -1,6 +1,6 @@
 // What a window shows of a world: a camera above the local character, every mesh renderer, and
 // the box and capsule colliders that carry no mesh of their own (walls, floor, bodies without a
-// model), drawn as flat-shaded primitives.
+// model), drawn as flat-shaded primitives; and the widgets over them.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/engine/world.h"
 #include "platform/render/primitive_renderer.h"
 #include "platform/render/render_target.h"
+#include "platform/ui/ui_renderer.h"
 
 namespace arena::app {
 
@@ -41,6 +42,9 @@ private:
     void DrawObjects(World& world);
     std::unique_ptr<PrimitiveRenderer> renderer_;
     std::unique_ptr<RenderTarget> minimapTarget_;
+    void DrawWidgets(World& world, TopDownCamera& camera, int width, int height);
+    std::unique_ptr<UIRenderer> widgets_;
+    bool widgetsFailed_ = false;
 };
 
 }  // namespace arena::app

@@ -13,7 +13,9 @@
 #include "platform/net/network_client.h"
 #include "platform/ui/ui_system.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/selectable.h"
 #include "rules/base_network_game_rule.h"
+#include "ui/ui_types.h"
 
 namespace arena::app {
 
@@ -30,8 +32,9 @@ std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
     EnsurePhysics(*world);
 
     InstallInputDevices(*world, std::make_unique<NullInputSource>());
-    // Screens lay out and take pointer events headless too; a window adds drawing.
-    InstallUI(*world);
+    // Screens lay out and take pointer events headless too; a window adds drawing. The gate
+    // tells the character about pointers over widgets and focused fields.
+    InstallGameUI(*world);
     NetworkSettings ns;
     ns.appId = o.appId;
     ns.nickname = o.nickname.empty() ? PlayerSave::GetPlayerName() : o.nickname;
@@ -106,6 +109,19 @@ bool StartOfflineMatch(World& world, const QuickPlay& play) {
     manager->PlayOffline();
     manager->CreateRoom();
     return true;
+}
+
+void QuickPlayButton::Awake() {
+    auto* button = GetComponent<Button>();
+    if (!button) {
+        Debug::LogWarning("QuickPlayButton on \"" + gameObject().name() + "\" has no Button");
+        return;
+    }
+    Ref<QuickPlayButton> self(this);
+    button->onClick.AddListener([self] {
+        if (!self || self->started_) return;
+        self->started_ = StartOfflineMatch(self->world(), self->world().Global<QuickPlay>());
+    });
 }
 
 }  // namespace arena::app

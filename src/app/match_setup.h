@@ -46,4 +46,14 @@ std::string UnknownRuleMessage(World& world, const std::string& rule);
 // next frames). False, with the reason logged, when the rule or a map for it is unknown.
 bool StartOfflineMatch(World& world, const QuickPlay& play);
 
+// The menu's "Play" button: starts the offline match of the world's QuickPlay (what the command
+// line asked for) when its button is clicked.
+class QuickPlayButton : public Behaviour {
+public:
+    void Awake() override;
+
+private:
+    bool started_ = false;  // one match per click, however often it is pressed meanwhile
+};
+
 }  // namespace arena::app

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
 
 namespace arena {
 
@@ -78,6 +81,32 @@ int Window::height() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
     return h;
+}
+
+std::vector<uint8_t> Window::ReadPixels() const {
+    int w = width(), h = height();
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> rows(bottomUp.size());
+    size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(bottomUp.begin() + static_cast<long>(static_cast<size_t>(h - 1 - y) * stride),
+                    stride, rows.begin() + static_cast<long>(static_cast<size_t>(y) * stride));
+    return rows;
+}
+
+bool Window::SavePng(const std::string& path, std::string& error) const {
+    std::vector<uint8_t> pixels = ReadPixels();
+    // Opaque: what the window shows, whatever alpha the drawing left behind.
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    if (!stbi_write_png(path.c_str(), width(), height(), 4, pixels.data(), width() * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace arena

@@ -2,8 +2,10 @@
 // no window at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/math.h"
 
@@ -24,6 +26,10 @@ public:
     void Present();
     int width() const;
     int height() const;
+    // The back buffer as RGBA rows from the top (read before Present).
+    std::vector<uint8_t> ReadPixels() const;
+    // Writes the back buffer to a PNG file; false, with the reason in error, when it cannot.
+    bool SavePng(const std::string& path, std::string& error) const;
 
 private:
     struct Impl;

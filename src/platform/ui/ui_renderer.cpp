@@ -23,7 +23,7 @@ namespace {
 
 // Baked pixel sizes: text picks the smallest one at least as large as it needs, so glyphs are
 // scaled down, never up (except past the largest).
-constexpr float FONT_SIZES[] = {14, 20, 28, 40, 56, 80};
+constexpr float FONT_SIZES[] = {14, 20, 28, 40, 56, 80, 112};
 constexpr int FONT_SIZE_COUNT = sizeof(FONT_SIZES) / sizeof(FONT_SIZES[0]);
 const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A,
                                 0x2190, 0x2193, 0x2212, 0x2212, 0x25A0, 0x25CF, 0};
