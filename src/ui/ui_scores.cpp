@@ -60,7 +60,10 @@ void UINetworkGameScoreEntry::Clear() {
 void UINetworkGameScoreEntry::SetData(int rank, const NetworkGameScore& row) {
     Clear();
     if (row.viewId <= 0 || row == NetworkGameScore::Empty) return;
-    SetText(textRank, "#" + std::to_string(rank));
+    // Appended, not concatenated: GCC 12 misreads "#" + text under -O2 (-Wrestrict).
+    std::string rankText = "#";
+    rankText += std::to_string(rank);
+    SetText(textRank, rankText);
     SetText(textName, row.playerName);
     SetText(textScore, N0(row.score));
     SetText(textKillCount, N0(row.killCount));
