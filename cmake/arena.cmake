@@ -1,5 +1,10 @@
 # Project-wide compile flags and the helpers every folder uses.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+# Debug builds keep line tables only (enough for sanitizer reports and stepping): full debug
+# information in every test program took gigabytes per build folder.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-g1)
+endif()
 if(ARENA_WERROR)
     add_compile_options(-Werror)
 endif()

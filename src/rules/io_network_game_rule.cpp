@@ -16,6 +16,27 @@ std::vector<int> IONetworkGameRule::GetStartWeapons() const {
     return ids;
 }
 
+namespace {
+
+// Presets repeat in a full room: the second "Rookie" reads "Rookie 2", so players can tell them
+// apart in the table and the kill feed.
+std::string UniqueBotName(const std::string& name, const CharacterEntity& self) {
+    std::vector<CharacterEntity*> others = World::Current().FindObjectsOfType<CharacterEntity>();
+    auto taken = [&](const std::string& candidate) {
+        for (CharacterEntity* c : others)
+            if (c != &self && !c->gameObject().IsDestroying() && c->playerName() == candidate)
+                return true;
+        return false;
+    };
+    if (!taken(name)) return name;
+    for (int n = 2;; ++n) {
+        std::string candidate = name + " " + std::to_string(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
 BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
     GameInstance* catalogue = GameInstance::Singleton();
     if (!catalogue || catalogue->bots.empty()) {
@@ -32,7 +53,7 @@ BaseNetworkGameCharacter* IONetworkGameRule::NewBot() {
         nc ? nc->InstantiateRoomObject(prefab, Vector3(0), Math::Identity()) : nullptr;
     BotEntity* bot = object ? object->GetComponent<BotEntity>() : nullptr;
     if (!bot) return nullptr;
-    bot->SetPlayerName(preset.name);
+    bot->SetPlayerName(UniqueBotName(preset.name, *bot));
     bot->set_selectHead(preset.GetSelectHead());
     bot->set_selectCharacter(preset.GetSelectCharacter());
     bot->set_selectWeapons(
