@@ -80,15 +80,15 @@ void UIBRGameplay::BuildMissingWidgets() {
     Transform& root = transform();
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
     if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 5;
-    const Vector2 top(0.5f, 1), topRight(1, 1), bottom(0.5f, 0), middle(0.5f, 0.5f);
+    const Vector2 top(0.5f, 1), topLeft(0, 1), bottom(0.5f, 0), middle(0.5f, 0.5f);
     if (!textGameState) {
-        RectTransform& r = ui::CreateRect(w, "GameState", root, top, {640, 90}, {0, -24});
+        RectTransform& r = ui::CreateRect(w, "GameState", root, top, {640, 90}, {0, -96});
         textGameState = &ui::CreateText(w, r.transform(), "", 28, TextAnchor::MiddleCenter);
         textGameState->bold = true;
     }
     if (!textCurrentTimeCount || !currentTimeCountGage || !textAlivePlayers) {
-        // Under the minimap, which takes the top-right corner.
-        RectTransform& panel = ui::CreateRect(w, "Status", root, topRight, {236, 70}, {-16, -262});
+        // Beside the minimap.
+        RectTransform& panel = ui::CreateRect(w, "Status", root, topLeft, {236, 70}, {260, -180});
         ui::AddImage(panel, kPanel).raycastTarget = false;
         if (!textCurrentTimeCount) {
             RectTransform& r =
@@ -123,14 +123,15 @@ void UIBRGameplay::BuildMissingWidgets() {
         uiSpawn = &panel.gameObject();
     }
     if (!uiRankResult || !textRank) {
-        RectTransform& panel = ui::CreateRect(w, "RankResult", root, middle, {440, 220});
+        // Low in the middle, clear of the match screen's end dialog.
+        RectTransform& panel = ui::CreateRect(w, "RankResult", root, bottom, {280, 150}, {0, 96});
         ui::AddImage(panel, kPanel);
         RectTransform& title =
-            ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {400, 50}, {0, -20});
+            ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {260, 40}, {0, -10});
         ui::CreateText(w, title.transform(), "YOUR RANK", 26, TextAnchor::MiddleCenter);
         RectTransform& rank =
-            ui::CreateRect(w, "Rank", panel.transform(), middle, {400, 110}, {0, -15});
-        textRank = &ui::CreateText(w, rank.transform(), "", 72, TextAnchor::MiddleCenter,
+            ui::CreateRect(w, "Rank", panel.transform(), middle, {260, 90}, {0, -15});
+        textRank = &ui::CreateText(w, rank.transform(), "", 60, TextAnchor::MiddleCenter,
                                    Color(1, 0.85f, 0.3f, 1));
         textRank->bold = true;
         uiRankResult = &panel.gameObject();

@@ -110,9 +110,9 @@ void UIBRMinimap::BuildMissingWidgets() {
     if (!container) {
         if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
         if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 4;
-        // The top-right corner of the screen, 16 units in.
+        // Left, under the match screen's level panel.
         RectTransform& corner =
-            ui::CreateRect(w, "MinimapCorner", transform(), Vector2(1, 1), {236, 236}, {-16, -16});
+            ui::CreateRect(w, "MinimapCorner", transform(), Vector2(0, 1), {236, 236}, {16, -172});
         RectTransform& box =
             ui::CreateRect(w, "Minimap", corner.transform(), Vector2(0.5f), {220, 220});
         ui::AddImage(box, kMapBackground).raycastTarget = false;
