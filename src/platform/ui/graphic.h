@@ -62,6 +62,9 @@ public:
     const Rect& rect() const { return rect_; }
     // Hit test in canvas units (the whole rectangle by default).
     virtual bool Raycast(Vector2 canvasPoint) const { return rect().Contains(canvasPoint); }
+    // Tell the UI system that the widget list changed (defined in ui_system.cpp).
+    void OnEnable() override;
+    void OnDisable() override;
 
 protected:
     friend class UISystem;

@@ -36,6 +36,7 @@ void Selectable::Awake() {
 }
 
 void Selectable::OnDisable() {
+    if (UISystem* ui = UISystem::Of(world())) ui->MarkDirty();
     hoverCount_ = 0;
     pressCount_ = 0;
     ApplyState();

@@ -21,6 +21,14 @@ void Canvas::OnDisable() {
     if (UISystem* ui = UISystem::Of(world())) ui->RemoveCanvas(*this);
 }
 
+void Graphic::OnEnable() {
+    if (UISystem* ui = UISystem::Of(world())) ui->MarkDirty();
+}
+
+void Graphic::OnDisable() {
+    if (UISystem* ui = UISystem::Of(world())) ui->MarkDirty();
+}
+
 UISystem* UISystem::Of(World& world) {
     return world.GetSystem<UISystem>();
 }
@@ -307,7 +315,8 @@ void UISystem::UpdateHover(int id, Pointer& p) {
     p.hover = Ref<GameObject>(hit);
     if (hit && !p.down) {
         for (const UIDrawItem& item : items_)
-            if (item.graphic && &item.graphic->gameObject() == hit) p.canvas = item.canvas;
+            if (item.graphic && &item.graphic->gameObject() == hit)
+                p.canvas = Ref<Canvas>(const_cast<Canvas*>(item.canvas));
     }
     std::vector<Ref<Component>> now;
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {

@@ -86,6 +86,8 @@ public:
     // Used by Canvas when it is enabled and disabled.
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(Canvas& canvas);
+    // A widget came or went (enabled, disabled, destroyed): the next hit test lays out again.
+    void MarkDirty() { dirty_ = true; }
 
     float dragThreshold = 10;  // pixels a press moves before it becomes a drag
 
@@ -103,7 +105,7 @@ private:
         Ref<Component> press;                 // its down handler
         Ref<Component> click;                 // its click handler
         Ref<Component> drag;                  // its drag handler
-        const Canvas* canvas = nullptr;
+        Ref<Canvas> canvas;                   // of the widget it is over or pressed on
     };
     void LayoutCanvas(Canvas& canvas);
     void ProcessDevices(World& world);
