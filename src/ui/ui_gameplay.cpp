@@ -218,7 +218,10 @@ void UIGameplay::Update() {
     bool mobile = Input::isMobilePlatform();
     for (auto& o : mobileOnlyUis)
         SetActive(o, mobile);
-    SetActive(scoreTableContainer, InputManager::GetButton(kScoresButton));
+    // The whole table while the scores button is held, and for good once the match is over.
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    bool ended = manager && manager->IsMatchEnded();
+    SetActive(scoreTableContainer, ended || InputManager::GetButton(kScoresButton));
 
     CharacterEntity* character = LocalCharacter();
     if (!character) return;
