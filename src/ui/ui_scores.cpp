@@ -151,6 +151,8 @@ void UIGameMatch::Update() {
     SetText(textTeamKillA, N0(rule.TeamKillA()));
     SetText(textTeamScoreB, N0(rule.TeamScoreB()));
     SetText(textTeamKillB, N0(rule.TeamKillB()));
+    if (matchKillContainer && matchKillContainer->activeSelf() != (rule.MatchKill() > 0))
+        matchKillContainer->SetActive(rule.MatchKill() > 0);
     if (teamScoresContainer && teamScoresContainer->activeSelf() != rule.IsTeamGameplay())
         teamScoresContainer->SetActive(rule.IsTeamGameplay());
 }
@@ -183,7 +185,8 @@ void RegisterScoreViewTypes(ComponentRegistry& registry) {
         r("textMatchCountDown", m.textMatchCountDown)("textMatchScore", m.textMatchScore)(
             "textMatchKill", m.textMatchKill)("textTeamScoreA", m.textTeamScoreA)(
             "textTeamKillA", m.textTeamKillA)("textTeamScoreB", m.textTeamScoreB)(
-            "textTeamKillB", m.textTeamKillB)("teamScoresContainer", m.teamScoresContainer);
+            "textTeamKillB", m.textTeamKillB)("teamScoresContainer", m.teamScoresContainer)(
+            "matchKillContainer", m.matchKillContainer);
     });
 }
 

@@ -85,6 +85,8 @@ public:
     Ref<Text> textTeamKillB;
     // Shown only in team matches (the team totals).
     Ref<GameObject> teamScoresContainer;
+    // Shown only when the rule has a kill limit (a battle royale has none).
+    Ref<GameObject> matchKillContainer;
 
     BaseNetworkGameManager* NetworkGameManager() const;
     void Update() override;
