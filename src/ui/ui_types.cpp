@@ -10,7 +10,11 @@
 #include "ui/ui_circle.h"
 #include "ui/ui_direction_control.h"
 #include "ui/ui_gameplay.h"
+#include "ui/ui_last_match_result.h"
+#include "ui/ui_main_menu.h"
 #include "ui/ui_message_dialog.h"
+#include "ui/ui_orientation_layout.h"
+#include "ui/ui_product.h"
 #include "ui/ui_scores.h"
 #include "ui/ui_weapon_entry.h"
 
@@ -82,6 +86,10 @@ void InstallGameUI(World& world) {
         if (over != g.written.pointerOverUI) focus.pointerOverUI = over;
         g.written = {typing, over};
     });
+    RegisterProductViewTypes(registry);
+    RegisterMainMenuTypes(registry);
+    RegisterLastMatchResultTypes(registry);
+    RegisterOrientationLayoutTypes(registry);
 }
 
 }  // namespace arena

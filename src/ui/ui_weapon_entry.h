@@ -15,6 +15,7 @@ namespace arena {
 class Button;
 class Image;
 class Text;
+class UIWeaponSelectList;
 class WeaponData;
 
 class UIWeaponSelectEntry : public Behaviour {
@@ -30,12 +31,17 @@ public:
     std::string messageWeaponSelectable = "Select";
     WeaponData* weaponData = nullptr;
     int indexInAvailableList = 0;
+    Ref<UIWeaponSelectList> list;  // the menu's list that made it (none in the match)
 
     void Awake() override;
     void Update() override;
     // Writes the weapon's texts and pictures into the widgets that exist.
     void UpdateData();
-    virtual void OnClickSelectWeapon() {}
+    // The menu's select button and its action (ui_main_menu.cpp): a weapon already in the
+    // saved loadout reads messageWeaponSelected and cannot be pressed; a press saves it for
+    // its slot.
+    void UpdateSelectButtonInteractable();
+    virtual void OnClickSelectWeapon();
 
 protected:
     WeaponData* dirtyWeaponData = nullptr;
