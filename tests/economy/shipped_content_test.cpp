@@ -41,10 +41,11 @@ protected:
                 ours = ours && std::find(std::begin(kTypes), std::end(kTypes),
                                          c["type"].get<std::string>()) != std::end(kTypes);
             if (!ours) continue;
-            // Maps and character templates belong to other layers' content.
+            // Maps, character templates and the result panel belong to other layers' content.
             json copy = object;
             for (json& c : copy["components"]) {
-                for (const char* key : {"maps", "characterPrefab", "botPrefab"})
+                for (const char* key :
+                     {"maps", "characterPrefab", "botPrefab", "uiLastMatchResult"})
                     c.erase(key);
             }
             objects.push_back(copy);
