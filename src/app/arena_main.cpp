@@ -19,6 +19,7 @@
 #include "platform/input/sdl_input_source.h"
 #include "platform/render/window.h"
 #include "platform/ui/advertisement_view.h"
+#include "ui/ui_main_menu.h"
 
 using namespace arena;
 
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     cl.Option("screenshot", "FILE", "with a window: save the last frame as a PNG file",
               &screenshot);
     cl.Option("window-size", "WxH", "size of the window (default: 1280x720)", &windowSize);
+    std::string menuScreen;
+    cl.Option("menu-screen", "NAME",
+              "open the menu on a screen: loadout, shop, settings, or result (as after a match "
+              "won, with a reward drawn from the death match's table)",
+              &menuScreen);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
@@ -134,7 +140,13 @@ int main(int argc, char** argv) {
     if (!headless) audio.OpenOutput();
     if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
 
+    if (!menuScreen.empty() && !app::PrepareMenuScreen(*world, menuScreen)) {
+        std::fprintf(stderr, "arena: no menu screen named \"%s\"\n%s", menuScreen.c_str(),
+                     cl.Usage().c_str());
+        return 2;
+    }
     if (!world->LoadSceneNow("menu")) return 1;
+    if (!menuScreen.empty()) app::OpenMenuScreen(*world, menuScreen);
     if (touch) {
         World::Scope scope(*world);
         if (auto* devices = world->GetSystem<InputDevices>()) devices->SetMobilePlatform(true);
@@ -161,6 +173,10 @@ int main(int argc, char** argv) {
             break;
         }
         world->Step(dt);
+        if (world->Global<QuitRequest>().requested) {  // the menu's Quit button
+            closed = true;
+            break;
+        }
         if (offline) {
             if (!leftMenu && world->activeSceneName() != "menu") {
                 leftMenu = true;

@@ -6,15 +6,18 @@
 #include "battle_royale/battle_royale_network_game_rule.h"
 #include "data/game_instance.h"
 #include "data/player_save.h"
+#include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/input_source.h"
 #include "platform/net/network_client.h"
-#include "platform/ui/ui_system.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
 #include "rules/base_network_game_rule.h"
+#include "rules/death_match_network_game_rule.h"
+#include "ui/ui_base.h"
 #include "ui/ui_types.h"
 
 namespace arena::app {
@@ -122,6 +125,35 @@ void QuickPlayButton::Awake() {
         if (!self || self->started_) return;
         self->started_ = StartOfflineMatch(self->world(), self->world().Global<QuickPlay>());
     });
+}
+
+bool PrepareMenuScreen(World& world, const std::string& screen) {
+    if (screen != "loadout" && screen != "shop" && screen != "settings" && screen != "result")
+        return false;
+    if (screen == "result") {
+        World::Scope scope(world);
+        auto* rule = world.assets().Load<DeathMatchNetworkGameRule>("death_match");
+        if (rule) MatchRewardHandler::SetRewards(1, rule->rewards);
+    }
+    return true;
+}
+
+void OpenMenuScreen(World& world, const std::string& screen) {
+    if (screen == "result") return;  // the reward handler shows it
+    World::Scope scope(world);
+    GameObject* canvas = world.Find("MenuCanvas");
+    if (!canvas) return;
+    std::string name = screen;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    for (const char* path : {"Main", name.c_str()}) {
+        Transform* t = canvas->transform().Find(path);
+        UIBase* base = t ? t->gameObject().GetComponent<UIBase>() : nullptr;
+        if (!base) continue;
+        if (std::string(path) == "Main")
+            base->Hide();
+        else
+            base->Show();
+    }
 }
 
 }  // namespace arena::app

@@ -92,8 +92,10 @@ public:
     Ref<Transform> container;
 
     void Show() override;
-    // A list that comes into view (its screen shown) is rebuilt as by Show.
+    // A list that comes into view (its screen shown) is rebuilt as by Show; at its start again,
+    // once the catalogue has built its available lists.
     void OnEnable() override { SetupList(); }
+    void Start() override { SetupList(); }
     void SetEquipPosition(int position);
     void SetupList();
     void UpdateSelectButtonsInteractable();
@@ -141,6 +143,7 @@ public:
 
     void Show() override;
     void OnEnable() override { SetupList(); }
+    void Start() override { SetupList(); }
     void SetEquipPosition(int position);
     void SetupList();
     void UpdateSelectButtonsInteractable();

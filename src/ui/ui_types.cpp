@@ -62,6 +62,10 @@ void RegisterUITypes(ComponentRegistry& registry) {
                                                   "m_UseRelativeRotation", d.m_UseRelativeRotation);
                                           });
     registry.Register<IgnoreUiRaycastWhenInactive>("IgnoreUiRaycastWhenInactive");
+    RegisterProductViewTypes(registry);
+    RegisterMainMenuTypes(registry);
+    RegisterLastMatchResultTypes(registry);
+    RegisterOrientationLayoutTypes(registry);
 }
 
 namespace {
@@ -86,10 +90,6 @@ void InstallGameUI(World& world) {
         if (over != g.written.pointerOverUI) focus.pointerOverUI = over;
         g.written = {typing, over};
     });
-    RegisterProductViewTypes(registry);
-    RegisterMainMenuTypes(registry);
-    RegisterLastMatchResultTypes(registry);
-    RegisterOrientationLayoutTypes(registry);
 }
 
 }  // namespace arena

@@ -18,7 +18,7 @@ TEST(Menu, ClickingPlayStartsTheOfflineMatch) {
     world->Step(1.0f / 60);
     GameObject* canvas = world->Find("MenuCanvas");
     ASSERT_NE(canvas, nullptr);
-    Transform* play = canvas->transform().Find("Play");
+    Transform* play = canvas->transform().Find("Main/Buttons/Play");
     ASSERT_NE(play, nullptr);
     ui->Layout();
     Vector2 at = play->gameObject().GetComponent<RectTransform>()->rect().center() *
