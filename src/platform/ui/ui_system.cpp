@@ -54,10 +54,6 @@ void UISystem::AddCanvas(Canvas& canvas) {
 
 void UISystem::RemoveCanvas(Canvas& canvas) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
-    // A pointer last over this canvas (a scene load destroys it) must not read it again.
-    for (auto& [id, pointer] : pointers_) {
-        if (pointer.canvas == &canvas) pointer.canvas = nullptr;
-    }
     dirty_ = true;
 }
 
