@@ -6,10 +6,13 @@
 #include "camera/camera.h"
 #include "character/character_entity.h"
 #include "character/mesh_renderer.h"
+#include "network/base_network_game_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/ui_system.h"
+#include "rules/base_network_game_rule.h"
+#include "ui/ui_scores.h"
 
 namespace arena::app {
 
@@ -78,6 +81,7 @@ void GameView::Draw(World& world, int width, int height) {
     CaptureMinimap(world, *renderer_, minimapTarget_, [&] { DrawObjects(world); });
     renderer_->Begin(camera.ViewProjection(), Vector3(-0.3f, -1, 0.5f));
     DrawObjects(world);
+    DrawCharacterMarks(world, local);
     DrawBattleRoyale(world, *renderer_);
     renderer_->End();
     DrawWidgets(world, camera, width, height);
@@ -105,6 +109,57 @@ void GameView::DrawWidgets(World& world, TopDownCamera& camera, int width, int h
     widgets_->Draw(world, width, height);
 }
 
+void GameView::DrawFloorGrid(const glm::mat4& model, const BoxCollider& floor) {
+    // Lines every two units on the floor's top, so that movement reads against the ground.
+    constexpr float kSpacing = 2, kWidth = 0.05f;
+    const Color line(0.27f, 0.32f, 0.27f, 1);
+    Vector3 size = floor.size(), c = floor.center();
+    float top = c.y + size.y * 0.5f + 0.005f;
+    for (float x = -size.x * 0.5f + kSpacing; x < size.x * 0.5f; x += kSpacing) {
+        glm::mat4 m = glm::scale(glm::translate(model, Vector3(c.x + x, top, c.z)),
+                                 Vector3(kWidth, 0.01f, size.z));
+        renderer_->Draw(PrimitiveMesh::Box, m, line);
+    }
+    for (float z = -size.z * 0.5f + kSpacing; z < size.z * 0.5f; z += kSpacing) {
+        glm::mat4 m = glm::scale(glm::translate(model, Vector3(c.x, top, c.z + z)),
+                                 Vector3(size.x, 0.01f, kWidth));
+        renderer_->Draw(PrimitiveMesh::Box, m, line);
+    }
+}
+
+void GameView::DrawCharacterMarks(World& world, CharacterEntity* local) {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    bool teams = manager && manager->gameRule && manager->gameRule->IsTeamGameplay();
+    for (CharacterEntity* c : world.FindObjectsOfType<CharacterEntity>()) {
+        if (c->IsDead() || c->IsHidding()) continue;
+        Vector3 feet = c->transform().position();
+        auto disc = [&](float diameter, float lift, Color color) {
+            glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), feet + Vector3(0, lift, 0)),
+                                     Vector3(diameter, 0.02f, diameter));
+            renderer_->Draw(PrimitiveMesh::Cylinder, m, color);
+        };
+        // A shadow seats every character on the ground; in team matches a disc in the team's
+        // colour (blue or orange) tells sides apart; the player's own carries a yellow rim.
+        disc(1.3f, 0.01f, Color(0.08f, 0.09f, 0.08f, 1));
+        if (c == local) disc(1.75f, 0.015f, Color(1, 0.84f, 0.29f, 1));
+        if (teams && c->playerTeam() != Team::None) disc(1.45f, 0.02f, TeamColor(c->playerTeam()));
+        if (c == local) {
+            // The aim line: where the player's shots go.
+            Vector3 forward = c->transform().forward();
+            forward.y = 0;
+            if (glm::length(forward) > 0) {
+                forward = glm::normalize(forward);
+                float yaw = std::atan2(forward.x, forward.z);
+                glm::mat4 m =
+                    glm::translate(glm::mat4(1), feet + Vector3(0, 0.05f, 0) + forward * 2.5f);
+                m = glm::rotate(m, yaw, Vector3(0, 1, 0));
+                m = glm::scale(m, Vector3(0.06f, 0.02f, 3.0f));
+                renderer_->Draw(PrimitiveMesh::Box, m, Color(1, 0.84f, 0.29f, 1));
+            }
+        }
+    }
+}
+
 void GameView::DrawObjects(World& world) {
     for (GameObject* object : world.AllObjects()) {
         if (object->IsDestroying() || !object->activeInHierarchy()) continue;
@@ -121,6 +176,7 @@ void GameView::DrawObjects(World& world) {
             bool floor = box->size().y < 1.5f && box->size().x > 10;
             renderer_->Draw(PrimitiveMesh::Box, m,
                             floor ? Color(0.22f, 0.26f, 0.22f, 1) : Color(0.5f, 0.5f, 0.55f, 1));
+            if (floor) DrawFloorGrid(model, *box);
         }
         for (CapsuleCollider* capsule : object->GetComponents<CapsuleCollider>()) {
             if (!capsule->isActiveAndEnabled() || capsule->isTrigger()) continue;

@@ -12,6 +12,11 @@
 #include "platform/render/render_target.h"
 #include "platform/ui/ui_renderer.h"
 
+namespace arena {
+class BoxCollider;
+class CharacterEntity;
+}  // namespace arena
+
 namespace arena::app {
 
 // Looks down on its target from above and behind; aiming maps the pointer through it.
@@ -40,6 +45,8 @@ private:
     TopDownCamera& CameraOf(World& world);
     // Every mesh renderer, and the colliders of objects without one.
     void DrawObjects(World& world);
+    void DrawFloorGrid(const glm::mat4& model, const BoxCollider& floor);
+    void DrawCharacterMarks(World& world, CharacterEntity* local);
     std::unique_ptr<PrimitiveRenderer> renderer_;
     std::unique_ptr<RenderTarget> minimapTarget_;
     void DrawWidgets(World& world, TopDownCamera& camera, int width, int height);
