@@ -3,7 +3,8 @@
 // runs for the whole measurement; reports the healthy client's p50 and p99 round trip (Ping to
 // Pong, microseconds) and how many pings it got. Attacks: unfinished fragmented messages, a
 // handshake flood, sessions that never say Hello, state too big to send, a creation-cache flood,
-// join churn, a refusal-log flood and messages behind a gap never filled; Baseline is none.
+// join churn, a refusal-log flood, messages behind a gap never filled and a member that stops
+// reading what it is sent; Baseline is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "hostile_peer.h"
@@ -128,6 +131,7 @@ Attack MakeAttack(int kind) {
     auto raw = std::make_shared<std::unique_ptr<RawUdp>>();
     auto counter = std::make_shared<uint32_t>(0);
     auto port = std::make_shared<uint16_t>(0);
+    auto steps = std::make_shared<uint32_t>(0);
     switch (kind) {
         case 1:  // unfinished fragments from 24 sessions
             return {[=](uint16_t p) { *sessions = Sessions("127.0.0.2", 24, p, true); },
@@ -213,6 +217,34 @@ Attack MakeAttack(int kind) {
                             s->SendOutOfOrderMessages(50);
                         PumpAll(*sessions);
                     }};
+        case 9:  // a member that stops reading, sent 30 KB remote calls by 10 others
+            return {[=](uint16_t p) {
+                        *sessions = Sessions("127.0.0.10", 1, p, true);
+                        auto& sleeper = *(*sessions)[0];
+                        sleeper.Send(JoinRoom{"home"});
+                        WaitFor([&] { return sleeper.Count<JoinedRoom>() > 0; }, 5,
+                                [&] { sleeper.Pump(); });
+                        for (auto& m : sleeper.messages())
+                            if (auto* joined = std::get_if<JoinedRoom>(&m))
+                                *counter = static_cast<uint32_t>(joined->localActor);
+                        // From here on only the senders are pumped.
+                        auto senders = Sessions("127.0.0.11", 10, p, true);
+                        for (auto& s : senders) {
+                            s->Send(JoinRoom{"home"});
+                            sessions->push_back(std::move(s));
+                        }
+                    },
+                    [=] {
+                        // Every 200th step, within each sender's byte rate.
+                        if (++*steps % 200 == 0) {
+                            NetArray args(30, NetValue(std::string(1000, 'x')));
+                            for (size_t i = 1; i < sessions->size(); ++i)
+                                (*sessions)[i]->Send(Rpc{999, "Big", RpcTarget::Actor,
+                                                         static_cast<int32_t>(*counter), args});
+                        }
+                        for (size_t i = 1; i < sessions->size(); ++i)
+                            (*sessions)[i]->Pump();
+                    }};
         default:
             return {[](uint16_t) {}, [] {}};
     }
@@ -265,10 +297,11 @@ void PingUnderAttack(benchmark::State& st) {
 
 const char* const kAttacks[] = {"Baseline",       "UnfinishedFragments", "HandshakeFlood",
                                 "SilentSessions", "OversizedState",      "CreationCacheFlood",
-                                "JoinChurn",      "RefusalLogFlood",     "UndeliverableMessages"};
+                                "JoinChurn",      "RefusalLogFlood",     "UndeliverableMessages",
+                                "StoppedReader"};
 
 void Register() {
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(kAttacks)); ++i)
         benchmark::RegisterBenchmark((std::string("PingUnderAttack/") + kAttacks[i]).c_str(),
                                      PingUnderAttack)
             ->Arg(i)

@@ -1,6 +1,7 @@
 // A fresh folder under the system's temporary directory, removed with everything in it.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,10 +11,14 @@ namespace arena::testing_support {
 
 class TempDir {
 public:
+    // Throws when no folder can be made (a full disk, say): an empty path would send the test's
+    // files to the working folder, which every test process of the binary shares.
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "arena-prefs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
