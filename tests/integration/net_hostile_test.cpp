@@ -149,6 +149,24 @@ protected:
                                 Tick();
                             }));
     }
+    // Joins one more session from `host`, keeping the player and the sessions joined before it
+    // going: left silent through many joins on a slow machine, the first ones could be timed
+    // out by the transport.
+    bool JoinOneMore(std::vector<std::unique_ptr<EnetSession>>& sessions, const char* host,
+                     const std::string& nickname) {
+        for (auto& s : sessions)
+            s->Pump();
+        Tick();
+        sessions.push_back(std::make_unique<EnetSession>(host));
+        return sessions.back()->Join(port_, nickname, kPatienceS);
+    }
+    // What the server printed, for a failure's message.
+    std::string ServerLog() {
+        std::string text;
+        for (const auto& line : server_->Lines())
+            text += line + "\n";
+        return text;
+    }
     // The kernel updates the peak lazily, so it may read a little below an earlier reading.
     size_t GrowthKiB() const {
         size_t peak = server_->StatusKiB("VmHWM");
@@ -164,8 +182,7 @@ protected:
 TEST_F(HostilePeers, UnfinishedFragmentsStayWithinTheWaitingDataBound) {
     std::vector<std::unique_ptr<EnetSession>> attackers;
     for (int i = 0; i < 24; ++i) {
-        attackers.push_back(std::make_unique<EnetSession>("127.0.0.2"));
-        ASSERT_TRUE(attackers.back()->Join(port_, "frag" + std::to_string(i))) << i;
+        ASSERT_TRUE(JoinOneMore(attackers, "127.0.0.2", "frag" + std::to_string(i))) << i;
     }
     size_t sent = 0;
     for (int round = 0; round < 16; ++round) {
@@ -187,8 +204,7 @@ TEST_F(HostilePeers, UnfinishedFragmentsStayWithinTheWaitingDataBound) {
 TEST_F(HostilePeers, MessagesThatCanNeverBeDeliveredAreNotKeptWaiting) {
     std::vector<std::unique_ptr<EnetSession>> attackers;
     for (int i = 0; i < 24; ++i) {
-        attackers.push_back(std::make_unique<EnetSession>("127.0.0.14"));
-        ASSERT_TRUE(attackers.back()->Join(port_, "gap" + std::to_string(i))) << i;
+        ASSERT_TRUE(JoinOneMore(attackers, "127.0.0.14", "gap" + std::to_string(i))) << i;
     }
     size_t sent = 0;
     for (int round = 0; round < 30; ++round) {
@@ -208,7 +224,7 @@ TEST_F(HostilePeers, MessagesThatCanNeverBeDeliveredAreNotKeptWaiting) {
 
 TEST_F(HostilePeers, MessagesHeldBehindABarrierThatNeverOpensCloseTheirPeer) {
     EnetSession holder("127.0.0.18");
-    ASSERT_TRUE(holder.Join(port_, "holder"));
+    ASSERT_TRUE(holder.Join(port_, "holder", kPatienceS));
     holder.Send(JoinRoom{"home"});
     // A barrier no room lane will reach, then tiny messages behind it on the same object lane.
     const uint8_t barrier[] = {0, 0xff, 0xff, 0xff, 0x7f};
@@ -296,7 +312,7 @@ TEST_F(HostilePeers, HalfOpenPeersHoldTheirAddressOnlyUntilTheHandshakeTimeOut) 
 
 TEST_F(HostilePeers, StateTooBigToSendIsRefusedWithTheReasonAndTheListStillComes) {
     EnetSession member("127.0.0.6");
-    ASSERT_TRUE(member.Join(port_, "keys"));
+    ASSERT_TRUE(member.Join(port_, "keys", kPatienceS));
     member.Send(JoinRoom{"home"});
     auto keys = [](char prefix) {
         Properties p;
@@ -320,14 +336,15 @@ TEST_F(HostilePeers, StateTooBigToSendIsRefusedWithTheReasonAndTheListStillComes
     options.lobbyKeys = {"R"};
     options.initialProperties = {{"R", NetValue(std::string(500, 'r'))}};
     for (int i = 0; i < 60; ++i) {
-        hosts.push_back(std::make_unique<EnetSession>(i < 30 ? "127.0.0.7" : "127.0.0.8"));
-        ASSERT_TRUE(hosts.back()->Join(port_, "host" + std::to_string(i))) << i;
+        ASSERT_TRUE(
+            JoinOneMore(hosts, i < 30 ? "127.0.0.7" : "127.0.0.8", "host" + std::to_string(i)))
+            << i;
         hosts.back()->Send(CreateRoom{std::string(60, 'n') + std::to_string(i), options});
     }
     // And one whose lobby values alone would fill the list.
     options.initialProperties = {{"R", NetValue(std::string(1000, 'r'))}};
     EnetSession greedy("127.0.0.9");
-    ASSERT_TRUE(greedy.Join(port_, "greedy"));
+    ASSERT_TRUE(greedy.Join(port_, "greedy", kPatienceS));
     greedy.Send(CreateRoom{"greedy", options});
     ASSERT_TRUE(WaitFor([&] { return !greedy.LastFailure().empty(); }, kPatienceS,
                         [&] {
@@ -364,8 +381,7 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
     // server rather than the player's own download.
     std::vector<std::unique_ptr<EnetSession>> members;
     for (int i = 0; i < 10; ++i) {
-        members.push_back(std::make_unique<EnetSession>("127.0.0.10"));
-        ASSERT_TRUE(members.back()->Join(port_, "maker" + std::to_string(i)));
+        ASSERT_TRUE(JoinOneMore(members, "127.0.0.10", "maker" + std::to_string(i)));
         if (i == 0) {
             members.back()->Send(CreateRoom{"crates", {}});
             ASSERT_TRUE(WaitFor([&] { return members[0]->Count<JoinedRoom>() == 1; }, kPatienceS,
@@ -411,7 +427,7 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
         }));
     EXPECT_NE(members[0]->LastFailure().find("objects reach"), std::string::npos);
     EnetSession joiner("127.0.0.11");
-    ASSERT_TRUE(joiner.Join(port_, "joiner"));
+    ASSERT_TRUE(joiner.Join(port_, "joiner", kPatienceS));
     uint64_t before = joiner.bytesReceived();
     joiner.Send(JoinRoom{"crates"});
     Play(20, [&] {
@@ -426,41 +442,55 @@ TEST_F(HostilePeers, TheCreationCacheIsBoundedAndAJoinBringsBackNoMore) {
 }
 
 TEST_F(HostilePeers, APeerThatStopsReadingIsClosedBeforeItsQueueOutgrowsTheBound) {
+    // The senders connect first: the sleeper's silence starts only when the calls are on their
+    // way, so the transport's own time-out (no acknowledgements for seconds) cannot close it
+    // before its queue reaches the bound, however slow the machine.
+    std::vector<std::unique_ptr<EnetSession>> senders;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(JoinOneMore(senders, "127.0.0.16", "sender" + std::to_string(i)));
+    auto pumpSenders = [&] {
+        for (auto& s : senders)
+            s->Pump();
+        Tick();
+    };
     EnetSession sleeper("127.0.0.15");
-    ASSERT_TRUE(sleeper.Join(port_, "sleeper"));
+    ASSERT_TRUE(sleeper.Join(port_, "sleeper", kPatienceS));
     sleeper.Send(JoinRoom{"home"});
     ASSERT_TRUE(WaitFor([&] { return sleeper.Count<JoinedRoom>() > 0; }, kPatienceS,
                         [&] {
                             sleeper.Pump();
-                            Tick();
+                            pumpSenders();
                         }));
     int32_t target = 0;
     for (auto& m : sleeper.messages())
         if (auto* joined = std::get_if<JoinedRoom>(&m)) target = joined->localActor;
-    // From here on the sleeper reads nothing, while ten others send it 30 KB remote calls.
-    std::vector<std::unique_ptr<EnetSession>> senders;
+    // From here on the sleeper reads nothing, while the ten send it 30 KB remote calls: a burst,
+    // then one each every 200 ms (within their byte rate) until the server gives up on it.
     NetArray args(30, NetValue(std::string(1000, 'x')));
-    for (int i = 0; i < 10; ++i) {
-        senders.push_back(std::make_unique<EnetSession>("127.0.0.16"));
-        ASSERT_TRUE(senders.back()->Join(port_, "sender" + std::to_string(i)));
-        senders.back()->Send(JoinRoom{"home"});
+    for (auto& s : senders) {
+        s->Send(JoinRoom{"home"});
         for (int n = 0; n < 15; ++n)
-            senders.back()->Send(Rpc{999, "Big", RpcTarget::Actor, target, args});
+            s->Send(Rpc{999, "Big", RpcTarget::Actor, target, args});
     }
+    double nextCall = Seconds() + 0.2;
     ASSERT_TRUE(WaitFor([&] { return server_->Printed("does not take what it is sent"); },
                         kPatienceS,
                         [&] {
-                            for (auto& s : senders)
-                                s->Pump();
-                            Tick();
-                        }));
+                            if (Seconds() >= nextCall) {
+                                nextCall += 0.2;
+                                for (auto& s : senders)
+                                    s->Send(Rpc{999, "Big", RpcTarget::Actor, target, args});
+                            }
+                            pumpSenders();
+                        }))
+        << ServerLog();
     EXPECT_LT(GrowthKiB(), kMaxQueuedBytes / 1024 * 2 + kSlackKiB);
     ExpectPlayersServed();
 }
 
 TEST_F(HostilePeers, JoinChurnIsThrottledAndTheRoomStaysOpen) {
     EnetSession churn("127.0.0.12");
-    ASSERT_TRUE(churn.Join(port_, "churn"));
+    ASSERT_TRUE(churn.Join(port_, "churn", kPatienceS));
     const double started = Seconds();
     for (int i = 0; i < 40; ++i) {
         size_t joined = churn.Count<JoinedRoom>(), failed = churn.Count<OperationFailed>();
@@ -491,7 +521,7 @@ TEST_F(HostilePeers, JoinChurnIsThrottledAndTheRoomStaysOpen) {
 
 TEST_F(HostilePeers, RefusalLogsAreRateLimitedWithACountOfTheRest) {
     EnetSession noisy("127.0.0.13");
-    ASSERT_TRUE(noisy.Join(port_, "noisy"));
+    ASSERT_TRUE(noisy.Join(port_, "noisy", kPatienceS));
     noisy.Send(JoinRoom{"home"});
     // Not the master: every level load is refused, within the message rate.
     for (int i = 0; i < 3000; ++i)
