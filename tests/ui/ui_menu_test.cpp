@@ -406,6 +406,24 @@ TEST_F(MenuTest, TheMatchResultIsShownAndGrantedOnce) {
     EXPECT_EQ(Store().GetCurrency("gold"), gold + 50) << "granted once";
 }
 
+// Play with the mouse alone, a short match against a bot, and back in the menu the result is
+// up with the reward already in the balance.
+TEST_F(MenuTest, PlayRunsAMatchAndTheMenuShowsItsRewardAfterIt) {
+    world->Global<app::QuickPlay>().bots = 1;
+    world->Global<app::QuickPlay>().matchTime = 2;
+    int gold = Store().GetCurrency("gold"), gems = Store().GetCurrency("gems");
+    Click("Main/Buttons/Play");
+    ASSERT_TRUE(world->StepUntil([&] { return world->activeSceneName() == "arena"; }, kFrame, 600));
+    ASSERT_TRUE(
+        world->StepUntil([&] { return world->activeSceneName() == "menu"; }, kFrame, 60 * 30));
+    Step(3);
+    ASSERT_TRUE(Shown("Result"));
+    EXPECT_FALSE(TextOf("Result/Panel/RankRow/Rank").empty());
+    EXPECT_GT(Find("Result/Panel/Rewards")->transform().childCount(), 0);
+    EXPECT_GT(Store().GetCurrency("gold") + Store().GetCurrency("gems"), gold + gems);
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank(), 0) << "granted once";
+}
+
 TEST_F(MenuTest, TheKeyboardMovesTheFocusAndPressesButtons) {
     UISystem* ui = UISystem::Of(*world);
     for (int i = 0; i < 12 && ui->selectedObject() != Find("Main/Buttons/Loadout"); ++i)
