@@ -5,9 +5,9 @@
 #include <random>
 
 #include "app/match_setup.h"
-#include "camera/follow_camera.h"
 #include "audio/audio_manager.h"
 #include "battle_royale/br_gameplay_manager.h"
+#include "camera/follow_camera.h"
 #include "data/data_types.h"
 #include "economy/economy_types.h"
 #include "input/input_setting_manager.h"
@@ -127,6 +127,7 @@ std::unique_ptr<World> MakeWorld(const PlatformOptions& o, const std::string& na
     participant.contentDir = o.contentDir.empty() ? std::filesystem::path(ARENA_CONTENT_DIR)
                                                   : std::filesystem::path(o.contentDir);
     participant.seed = o.seed;
+    participant.regions = o.regions;
     participant.loadMenu = false;
     auto adsResult = ParseAdShowResult(o.adsResult);
     if (!adsResult) {

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/command_line.h"
 #include "platform/engine/world.h"
+#include "platform/net/room_types.h"
 #include "platform/prefs/preference_store.h"
 
 namespace arena::app {
@@ -19,7 +21,8 @@ struct PlatformOptions {
     std::string seedText;    // --seed as given; empty: none
     uint64_t seed = 0;       // set by CheckPlatformOptions: --seed, else from a real random source
     std::string logLevel = "info";
-    std::string adsResult = "finished";  // what a headless advertisement reports
+    std::string adsResult = "finished";        // what a headless advertisement reports
+    std::vector<net::RegionEndpoint> regions;  // the room service's regions; empty: the default
 };
 
 // Adds --data-dir, --content-dir, --seed and --log-level.

@@ -10,6 +10,7 @@
 #include "app/autopilot.h"
 #include "app/game_view.h"
 #include "app/match_setup.h"
+#include "app/online_play.h"
 #include "battle_royale/br_character_entity_extra.h"
 #include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     bool headless = false, realtime = false, offline = false, autopilot = false, touch = false;
     int frames = 0;
     float frameSeconds = 1.0f / 60.0f;
+    app::OnlineOptions online;
+    std::string server, regions, createRoom, joinRoom;
+    bool quickPlay = false, matchMaking = false;
     CommandLine cl(
         "arena",
         "The arena shooter. Opens the main menu in a window; --headless runs without one.");
@@ -76,6 +80,18 @@ int main(int argc, char** argv) {
               &play.matchTime);
     cl.Option("kill-limit", "N", "kills that end the offline match (default: the rule's)",
               &play.matchKill);
+    cl.Option("server", "HOST:PORT",
+              "the self-hosted room service to play on (default: 127.0.0.1:5055)", &server);
+    cl.Option("region", "NAME", "play in that region of --regions; \"best\": the fastest",
+              &online.region);
+    cl.Option("regions", "NAME=HOST:PORT,...",
+              "the room service's regions (default: local=the --server address)", &regions);
+    cl.Flag("quick-play", "online: join a random room, else make one and start", &quickPlay);
+    cl.Option("create-room", "NAME", "online: make a room with that title and start", &createRoom);
+    cl.Option("join", "NAME", "online: join the room with that title", &joinRoom);
+    cl.Flag("matchmaking", "online: wait in matchmaking for other players", &matchMaking);
+    cl.Option("players", "N", "places in a room this player makes online (default: 10)",
+              &online.maxPlayers);
     cl.Option("frames", "N",
               "stop after N frames (default: until closed; headless: 600, or the whole match)",
               &frames);
@@ -93,6 +109,39 @@ int main(int argc, char** argv) {
     if (auto exit = app::CheckPlatformOptions(cl, platform)) return *exit;
     if (auto exit = app::CheckMatchOptions(cl, play.bots, play.matchTime, play.matchKill))
         return *exit;
+    const int steps = (quickPlay ? 1 : 0) + (createRoom.empty() ? 0 : 1) +
+                      (joinRoom.empty() ? 0 : 1) + (matchMaking ? 1 : 0);
+    if (steps > 1 || (steps == 1 && offline)) {
+        std::fprintf(stderr,
+                     "arena: choose one of --offline, --quick-play, --create-room, --join and "
+                     "--matchmaking\n%s",
+                     cl.Usage().c_str());
+        return 2;
+    }
+    if (!server.empty() && !app::ParseAddress(server, online.host, online.port)) {
+        std::fprintf(stderr, "arena: bad value '%s' for option '--server' (HOST:PORT)\n%s",
+                     server.c_str(), cl.Usage().c_str());
+        return 2;
+    }
+    if (online.maxPlayers < 0 || online.maxPlayers > 255) {
+        std::fprintf(stderr, "arena: --players must be within 0 and 255\n%s", cl.Usage().c_str());
+        return 2;
+    }
+    platform.regions = {{"local", online.host, static_cast<uint16_t>(online.port)}};
+    if (std::string bad; !regions.empty() && !app::ParseRegions(regions, platform.regions, bad)) {
+        std::fprintf(stderr, "arena: bad region '%s' in '--regions' (NAME=HOST:PORT)\n%s",
+                     bad.c_str(), cl.Usage().c_str());
+        return 2;
+    }
+    if (quickPlay) online.step = app::OnlineOptions::Step::QuickPlay;
+    if (!createRoom.empty()) online.step = app::OnlineOptions::Step::CreateRoom;
+    if (!joinRoom.empty()) online.step = app::OnlineOptions::Step::Join;
+    if (matchMaking) online.step = app::OnlineOptions::Step::MatchMaking;
+    online.roomName = createRoom.empty() ? joinRoom : createRoom;
+    online.play = play;
+    const bool onlineRun = online.step != app::OnlineOptions::Step::None;
+    // Online, the network's clocks are real: headless frames keep to real time.
+    if (onlineRun) realtime = true;
     if (frames < 0) {
         std::fprintf(stderr, "arena: --frames must not be negative\n%s", cl.Usage().c_str());
         return 2;
@@ -138,7 +187,7 @@ int main(int argc, char** argv) {
     AudioSystem& audio = AudioSystem::Ensure(*world);
     audio.SetHeadless(headless);
     if (!headless) audio.OpenOutput();
-    if (headless && frames == 0) frames = offline ? 60 * 60 * 60 : 600;
+    if (headless && frames == 0) frames = offline || onlineRun ? 60 * 60 * 60 : 600;
 
     if (!menuScreen.empty() && !app::PrepareMenuScreen(*world, menuScreen)) {
         std::fprintf(stderr, "arena: no menu screen named \"%s\"\n%s", menuScreen.c_str(),
@@ -152,13 +201,21 @@ int main(int argc, char** argv) {
         if (auto* devices = world->GetSystem<InputDevices>()) devices->SetMobilePlatform(true);
     }
     if (autopilot) app::InstallAutopilot(*world, platform.seed);
-    if (offline && !app::HasRule(*world, play.rule)) {
+    if ((offline || onlineRun) && !app::HasRule(*world, play.rule)) {
         std::fprintf(stderr, "arena: %s\n", app::UnknownRuleMessage(*world, play.rule).c_str());
         return 2;
     }
     if (offline && !app::StartOfflineMatch(*world, play)) return 1;
+    std::unique_ptr<app::OnlineSession> session;
+    if (onlineRun) {
+        session = std::make_unique<app::OnlineSession>(*world, online);
+        if (session->Start() == app::OnlineSession::Status::Failed && headless) {
+            std::fprintf(stderr, "arena: %s\n", session->error().c_str());
+            return 1;
+        }
+    }
 
-    bool leftMenu = false, closed = false;
+    bool leftMenu = false, closed = false, sessionOver = false;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; frames == 0 || frame < frames; ++frame) {
@@ -176,6 +233,13 @@ int main(int argc, char** argv) {
         if (world->Global<QuitRequest>().requested) {  // the menu's Quit button
             closed = true;
             break;
+        }
+        if (session && !sessionOver && session->Update() != app::OnlineSession::Status::Running) {
+            sessionOver = true;
+            if (session->status() == app::OnlineSession::Status::Failed)
+                Debug::LogError("arena: " + session->error());
+            // Headless, nobody can read a dialog: the run ends with the result.
+            if (!window) break;
         }
         if (offline) {
             if (!leftMenu && world->activeSceneName() != "menu") {
@@ -206,6 +270,14 @@ int main(int argc, char** argv) {
     MatchRewardHandler::GrantPending(*world);
     Debug::Log("arena: ran " + std::to_string(world->time().frameCount) +
                " frames, now in scene \"" + world->activeSceneName() + "\"");
+    if (session) {
+        if (session->played()) PrintScores(*world);
+        if (session->status() == app::OnlineSession::Status::Failed) return 1;
+        if (!window && session->status() != app::OnlineSession::Status::Finished) {
+            Debug::LogError("arena: the online match did not finish within the frame limit");
+            return 1;
+        }
+    }
     if (offline) {
         PrintScores(*world);
         // A person closing the window ends the game normally, wherever the match stood.

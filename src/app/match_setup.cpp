@@ -42,6 +42,7 @@ std::unique_ptr<World> MakeParticipant(const ParticipantOptions& o) {
     ns.appId = o.appId;
     ns.nickname = o.nickname.empty() ? PlayerSave::GetPlayerName() : o.nickname;
     ns.transport = o.transport;
+    if (!o.regions.empty()) ns.regions = o.regions;
     NetworkClient::Install(*world, ns);
     if (o.loadMenu && !world->LoadSceneNow("menu")) return nullptr;
     return world;
@@ -63,7 +64,7 @@ std::string UnknownRuleMessage(World& world, const std::string& rule) {
            "\"; the rules are: " + (names.empty() ? "(none)" : names);
 }
 
-bool StartOfflineMatch(World& world, const QuickPlay& play) {
+bool PrepareRoom(World& world, const QuickPlay& play) {
     World::Scope scope(world);
     auto* rule = BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(play.rule);
     if (!rule) {
@@ -109,6 +110,13 @@ bool StartOfflineMatch(World& world, const QuickPlay& play) {
     if (play.matchKill >= 0) rule->matchKill = play.matchKill;
     manager->SetRoomOnlineScene(SceneNameField{scene});
     manager->SetGameRule(rule);
+    return true;
+}
+
+bool StartOfflineMatch(World& world, const QuickPlay& play) {
+    if (!PrepareRoom(world, play)) return false;
+    World::Scope scope(world);
+    GameNetworkManager* manager = GameNetworkManager::Singleton();
     manager->PlayOffline();
     manager->CreateRoom();
     return true;

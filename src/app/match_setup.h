@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/world.h"
+#include "platform/net/room_types.h"
 #include "platform/net/transport.h"
 #include "platform/prefs/preference_store.h"
 
@@ -23,6 +25,7 @@ struct ParticipantOptions {
     // Null: ENet (or offline play, which needs no server).
     std::shared_ptr<net::ClientTransport> transport;
     std::string appId = "arena";
+    std::vector<net::RegionEndpoint> regions;  // empty: the network client's default
     bool loadMenu = true;
 };
 
@@ -41,6 +44,10 @@ struct QuickPlay {
 bool HasRule(World& world, const std::string& rule);
 // "No match rule named ...", with the names of the rules the catalogue has.
 std::string UnknownRuleMessage(World& world, const std::string& rule);
+
+// From the menu: picks the rule and map of the room this player is about to make, with the
+// rule's options. False, with the reason logged, when the rule or a map for it is unknown.
+bool PrepareRoom(World& world, const QuickPlay& play);
 
 // From the menu: picks the rule and map, and starts an offline match (the scene loads over the
 // next frames). False, with the reason logged, when the rule or a map for it is unknown.

@@ -16,6 +16,12 @@ void BattleRoyaleNetworkGameRule::OnStartServer(BaseNetworkGameManager& manager)
     endMatchCalled = false;
 }
 
+void BattleRoyaleNetworkGameRule::InitialClientObjects() {
+    IONetworkGameRule::InitialClientObjects();
+    endMatchCalled = false;
+    isLeavingRoom = false;
+}
+
 void BattleRoyaleNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
     isLeavingRoom = false;
 }

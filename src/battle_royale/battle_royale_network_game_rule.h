@@ -36,6 +36,8 @@ public:
     void AddBots() override;
     void AdjustBots() override {}
     void EndMatch() override;
+    // Every participant, not only the master, starts the match with its end step still to run.
+    void InitialClientObjects() override;
     void SetRewards(int rank);
 
 private:

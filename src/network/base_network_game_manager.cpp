@@ -299,6 +299,8 @@ void BaseNetworkGameManager::OnOnlineSceneChanged() {
     auto* rule = BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(ruleName);
     if (!rule) return;
     gameRule = rule;
+    // Every participant's rule knows its manager: the end step runs its countdown there.
+    gameRule->networkManager = this;
     gameRule->InitialClientObjects();
     if (IsMasterClient() && !startUpdateGameRule) {
         startUpdateGameRule = true;
@@ -350,6 +352,12 @@ void BaseNetworkGameManager::Update() {
     } else if (InRoom()) {
         ClientUpdate();
     }
+    // Every participant runs the end step once the match is over, not only the master that
+    // ended it (and a player who became master after the end): its countdown takes each one
+    // back to the menu with its own reward.
+    if (InRoom() && gameRule && GetRoomState() == RoomState::Playing &&
+        (isMatchEnded_ || gameRule->IsMatchEnded()))
+        gameRule->EndMatch();
 }
 
 void BaseNetworkGameManager::ServerUpdate() {

@@ -480,6 +480,11 @@ void SimpleRoomNetworkManager::OnJoinedRoom() {
     events().onJoinedRoom.Invoke();
 }
 
+void SimpleRoomNetworkManager::OnJoinRoomFailed(int16_t code, const std::string& message) {
+    Log("OnJoinRoomFailed " + std::to_string(code) + " " + message);
+    events().onRoomConnectError.Invoke(code, message);
+}
+
 void SimpleRoomNetworkManager::OnJoinRandomFailed(int16_t code, const std::string& message) {
     Log("OnJoinRandomFailed " + std::to_string(code) + " " + message);
     if (isMatchMaking_) {

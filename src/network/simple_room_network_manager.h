@@ -154,6 +154,7 @@ public:
     void OnCreatedRoom() override;
     void OnCreateRoomFailed(int16_t code, const std::string& message) override;
     void OnJoinedRoom() override;
+    void OnJoinRoomFailed(int16_t code, const std::string& message) override;
     void OnJoinRandomFailed(int16_t code, const std::string& message) override;
     void OnLeftRoom() override;
     void OnDisconnected(net::DisconnectCause cause) override;

@@ -7,6 +7,7 @@
 #include "network/base_network_game_manager.h"
 #include "network/room_access.h"
 #include "platform/engine/time.h"
+#include "world/bot_entity.h"
 
 namespace arena {
 
@@ -40,10 +41,18 @@ void BaseNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {}
 
 void BaseNetworkGameRule::OnMasterChange(BaseNetworkGameManager& manager) {
     networkManager = &manager;
+    // Room-owned bots outlive the master that made them: the new master takes over the room's
+    // and makes only what the count misses, and none once the match is over.
+    Bots.clear();
+    for (BotEntity* bot : World::Current().FindObjectsOfType<BotEntity>())
+        Bots.emplace_back(bot);
+    if (!IsBotAdded()) return;
+    SetIsBotAdded(true);
+    if (!IsMatchEnded()) AdjustBots();
 }
 
 void BaseNetworkGameRule::OnUpdate() {
-    if (!isBotAdded_.local()) {
+    if (!isBotAdded_.local() && !IsMatchEnded()) {
         AddBots();
         SetIsBotAdded(true);
     }
@@ -150,11 +159,8 @@ void BaseNetworkGameRule::AdjustBots() {
     int capacity = RoomCapacity();
     int players = CurrentPlayers();
     int bots = static_cast<int>(Bots.size());
-    if (bots < BotCount() && bots + players < capacity) {
-        int n = BotCount();
-        if (n + players > capacity) n = capacity - players;
-        CreateBots(n);
-    }
+    if (bots < BotCount() && bots + players < capacity)
+        CreateBots(std::min(BotCount(), capacity - players) - bots);
     while (!Bots.empty() && players + static_cast<int>(Bots.size()) > capacity) {
         if (Bots.back()) Network::Destroy(&Bots.back()->gameObject());
         Bots.pop_back();

@@ -50,6 +50,12 @@ void DeathMatchNetworkGameRule::OnStartServer(BaseNetworkGameManager& manager) {
     endMatchCalled = false;
 }
 
+void DeathMatchNetworkGameRule::InitialClientObjects() {
+    IONetworkGameRule::InitialClientObjects();
+    endMatchCalled = false;
+    isLeavingRoom = false;
+}
+
 void DeathMatchNetworkGameRule::OnStopConnection(BaseNetworkGameManager&) {
     isLeavingRoom = false;
 }

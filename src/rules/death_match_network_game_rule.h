@@ -19,6 +19,8 @@ public:
     int EndMatchCountingDown() const { return endMatchCountingDown_; }
 
     void EndMatch() override;
+    // Every participant, not only the master, starts the match with its end step still to run.
+    void InitialClientObjects() override;
     bool HasOptionBotCount() const override { return true; }
     bool HasOptionMatchTime() const override { return true; }
     bool HasOptionMatchKill() const override { return true; }
