@@ -85,6 +85,22 @@ public:
         return lines_;
     }
     pid_t pid() const { return pid_; }
+    // The exit code once the child has ended by itself (-1 while it runs or when killed).
+    int ExitCode() {
+        if (pid_ > 0) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                ended_ = true;
+            }
+        }
+        return exit_;
+    }
+    bool Ended() {
+        ExitCode();
+        return ended_ || pid_ <= 0;
+    }
     // A line of /proc/PID/status in KiB (VmRSS, VmHWM), 0 when unknown.
     size_t StatusKiB(const std::string& field) const {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
@@ -102,6 +118,8 @@ public:
 private:
     pid_t pid_ = -1;
     int out_ = -1, in_ = -1;
+    int exit_ = -1;
+    bool ended_ = false;
     std::string partial_;
     std::vector<std::string> lines_;
 };
