@@ -274,12 +274,13 @@ TEST_F(BRCharacterEntityExtraTest, TheDeadAreRankedByThoseLeftAndTheLastOneStand
             << w->name();
     }
     EXPECT_EQ(rankOf(host), 1);
-    // The master counts down from 10 and leaves at 0; the others leave through their screens.
+    // Everyone counts down from 10 and leaves at 0.
     EXPECT_LE(BRRule(host)->EndMatchCountingDown(), 7);
     EXPECT_GE(BRRule(host)->EndMatchCountingDown(), 5);
-    ASSERT_TRUE(StepUntil([&] { return host.activeSceneName() == "menu"; }, 30 * 10));
+    ASSERT_TRUE(StepUntil(
+        [&] { return host.activeSceneName() == "menu" && alice.activeSceneName() == "menu"; },
+        30 * 10));
     EXPECT_EQ(BRRule(host)->EndMatchCountingDown(), 0);
-    EXPECT_EQ(alice.activeSceneName(), kScene);
 }
 
 TEST_F(BRCharacterEntityExtraTest, ANewMasterFinishesTheRunningShrinkFromTheRoom) {

@@ -3,6 +3,8 @@
 //  - Three players meet through --quick-play and play on the autopilot; the master is
 //    SIGKILLed mid-match; the other two play on under a new master that keeps the room's one
 //    bot, end with the same table that holds everyone's kills, and come back to the menu.
+//  - A person joining a room whose last place a bot holds takes it; when the server dies, both
+//    players are back at the menu with the error and exit code 1.
 //  - A server nobody answers on is an error with exit code 1, not a hang.
 #include <gtest/gtest.h>
 
@@ -107,6 +109,27 @@ TEST_F(ArenaOnline, ThreePlayersMeetThroughQuickPlayOutliveTheMastersDeathAndAll
     EXPECT_EQ(table.size(), 3u) << Output(a);
     EXPECT_EQ(Table(b), table) << Output(a) << Output(b);
     EXPECT_GT(Kills(table), 0) << Output(a);
+}
+
+TEST_F(ArenaOnline, AJoinerTakesABotsPlaceAndTheServersDeathSendsEveryoneBackToTheMenu) {
+    // Two places, the second one a bot's until a person comes.
+    Child& host = Player(0, {"--players", "2", "--bots", "1", "--time", "120"});
+    ASSERT_TRUE(WaitFor([&] { return host.Printed("the match is on"); }, 60)) << Output(host);
+    Child& guest = Player(1, {});
+    ASSERT_TRUE(WaitFor([&] { return guest.Printed("the match is on"); }, 60)) << Output(guest);
+    // A few score tables go out meanwhile.
+    ASSERT_FALSE(WaitFor([&] { return host.Ended() || guest.Ended(); }, 4));
+    server_->Kill(SIGKILL);
+    // Both notice within the silence time-out and leave the match with the error.
+    ASSERT_TRUE(WaitFor([&] { return host.Ended() && guest.Ended(); }, 30))
+        << Output(host) << Output(guest);
+    for (Child* p : {&host, &guest}) {
+        EXPECT_EQ(p->ExitCode(), 1) << Output(*p);
+        EXPECT_TRUE(p->Printed("lost the connection to the server")) << Output(*p);
+        EXPECT_TRUE(p->Printed("now in scene \"menu\"")) << Output(*p);
+        // The two players; the bot left to make room.
+        EXPECT_EQ(Table(*p).size(), 2u) << Output(*p);
+    }
 }
 
 TEST_F(ArenaOnline, AServerThatDoesNotAnswerIsAnErrorNotAHang) {

@@ -143,7 +143,7 @@ TEST_F(MatchTest, AForgedTeamChangeOrCommandFromAnotherPlayerIsIgnored) {
     EXPECT_EQ(LocalCharacter(*worlds[1])->extra(), "");
 }
 
-TEST_F(MatchTest, TimeLimitEndsTheMatchCountsDownAndTakesTheMasterBackToTheMenu) {
+TEST_F(MatchTest, TimeLimitEndsTheMatchCountsDownAndTakesEveryoneBackToTheMenu) {
     Join("host");
     Join("alice");
     StartOnlineMatch("death_match", 0, 3, 0);
@@ -151,12 +151,14 @@ TEST_F(MatchTest, TimeLimitEndsTheMatchCountsDownAndTakesTheMasterBackToTheMenu)
     ASSERT_TRUE(StepUntil([&] { return Manager(*worlds[1]).IsMatchEnded(); }, 30 * 6));
     EXPECT_TRUE(Manager(host).IsMatchEnded());
     EXPECT_TRUE(Rule(host, "death_match")->endMatchCalled);
-    EXPECT_FALSE(
-        Rule(*worlds[1], "death_match")->endMatchCalled);  // the time limit is the master's
-    EXPECT_GT(In(host, [] { return MatchRewardHandler::lastMatchRank(); }), 0);
-    // Ten seconds later the master leaves; the menu scene loads.
-    ASSERT_TRUE(StepUntil([&] { return host.activeSceneName() == "menu"; }, 30 * 12));
-    EXPECT_EQ(worlds[1]->activeSceneName(), "arena");  // the others leave through their screen
+    // The time limit is the master's; the others run the end step when they hear of it.
+    ASSERT_TRUE(StepUntil([&] { return Rule(*worlds[1], "death_match")->endMatchCalled; }, 30));
+    for (auto& w : worlds)
+        EXPECT_GT(In(*w, [] { return MatchRewardHandler::lastMatchRank(); }), 0) << w->name();
+    // Ten seconds later everyone has left; the menu scene loads.
+    ASSERT_TRUE(StepUntil(
+        [&] { return host.activeSceneName() == "menu" && worlds[1]->activeSceneName() == "menu"; },
+        30 * 12));
 }
 
 TEST_F(MatchTest, TheFinalTableHoldsTheLastKillsAndReachesEveryoneBeforeTheEnd) {
@@ -212,11 +214,11 @@ TEST_F(MatchTest, KillLimitIsReachedOnEveryParticipantFromTheReplicatedCounts) {
     ASSERT_TRUE(StepUntil([&] { return Rule(*worlds[1], "death_match")->endMatchCalled; }, 30));
     EXPECT_TRUE(Rule(host, "death_match")->endMatchCalled);
     EXPECT_TRUE(In(host, [&] { return Rule(host, "death_match")->IsMatchEnded(); }));
-    // Alice has never been master: her reward is recorded but she does not leave by herself.
+    // Alice has never been master: her reward is recorded and her own countdown takes her out.
     EXPECT_GT(In(*worlds[1], [] { return MatchRewardHandler::lastMatchRank(); }), 0);
     Step(30 * 12);
     EXPECT_EQ(host.activeSceneName(), "menu");
-    EXPECT_EQ(worlds[1]->activeSceneName(), "arena");
+    EXPECT_EQ(worlds[1]->activeSceneName(), "menu");
 }
 
 TEST_F(MatchTest, ALateJoinerGetsEveryCharactersStateAddressedToItAlone) {
@@ -277,13 +279,14 @@ TEST_F(MatchTest, WhenTheMasterLeavesTheNextOneContinuesTheClockAndKeepsTheBots)
     float after = In(alice, [&] { return Rule(alice, "death_match")->MatchTimeCountdown(); });
     EXPECT_LT(after, before);
     EXPECT_GT(after, before - 5);
-    // The leaver's character went and its bots stayed; the new master, whose own rule has not
-    // added bots yet, adds its own on its first update.
-    EXPECT_EQ(Characters(alice).size(), 6u);
-    EXPECT_EQ(Manager(alice).Characters.size(), 6u);
+    // The leaver's character went and its bots stayed: the new master adopted them and made
+    // none of its own.
+    EXPECT_EQ(Characters(alice).size(), 4u);
+    EXPECT_EQ(Manager(alice).Characters.size(), 4u);
     EXPECT_EQ(PlayerCharacters(alice), 2u);
+    EXPECT_EQ(Rule(alice, "death_match")->Bots.size(), 2u);
     Manager(*worlds[2]).lastScores.clear();
-    ASSERT_TRUE(StepUntil([&] { return Manager(*worlds[2]).lastScores.size() == 6; }, 60));
+    ASSERT_TRUE(StepUntil([&] { return Manager(*worlds[2]).lastScores.size() == 4; }, 60));
 }
 
 TEST_F(MatchTest, MatchmakingMeetsTwoPlayersAndStartsAloneAfterTheTimeOut) {
