@@ -51,10 +51,14 @@ protected:
                 continue;
             }
             if (!in || line.empty() || line.rfind("rc=", 0) == 0) continue;
-            std::istringstream fields(line);
-            std::string rank, name, team;
+            // "%4d  %-20s  %-6s  %5d  %5d ...": names may hold spaces ("Rookie 2").
+            if (line.size() < 36) continue;
+            std::string name = line.substr(6, 20);
+            name.erase(name.find_last_not_of(' ') + 1);
+            std::istringstream fields(line.substr(28));
+            std::string team;
             int score = 0, kills = 0;
-            if (fields >> rank >> name >> team >> score >> kills)
+            if (fields >> team >> score >> kills)
                 rows.push_back(name + " " + std::to_string(kills));
         }
         return rows;
