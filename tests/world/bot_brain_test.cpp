@@ -70,6 +70,11 @@ TEST_F(BotBrainTest, ABotFiresWhatIsLoadedReloadsAndSwitchesOnlyWhenItCannotFire
     });
     Step();
     ASSERT_EQ(bot->selectWeaponIndex(), 0);
+    // Only the two slots the test fills hold weapons (the loadout may bring more).
+    In(w, [&] {
+        for (size_t k = 2; k < bot->equippedWeapons.size(); ++k)
+            bot->equippedWeapons[k] = EquippedWeapon{};
+    });
 
     // Magazine empty, reserve left: a reload, no attack.
     In(w, [&] {
