@@ -166,7 +166,8 @@ void GameView::DrawObjects(World& world) {
         glm::mat4 model = object->transform().localToWorldMatrix();
         for (MeshRenderer* mesh : object->GetComponents<MeshRenderer>()) {
             if (mesh->enabled())
-                renderer_->Draw(PrimitiveMeshFromName(mesh->mesh), model, mesh->color);
+                renderer_->Draw(PrimitiveMeshFromName(mesh->mesh), glm::scale(model, mesh->size),
+                                mesh->color);
         }
         // Colliders stand in for meshes where an object has none of its own.
         if (!object->GetComponentsInChildren<MeshRenderer>().empty()) continue;

@@ -99,7 +99,9 @@ void RegisterCharacterModelTypes(ComponentRegistry& registry) {
     });
     registry.Register<CharacterAnimator>("CharacterAnimator");
     registry.Register<MeshRenderer>("MeshRenderer", [](FieldReader& r, MeshRenderer& m) {
-        r("mesh", m.mesh)("color", m.color);
+        r("mesh", m.mesh)("color", m.color)("size", m.size);
+        if (m.size.x <= 0 || m.size.y <= 0 || m.size.z <= 0)
+            r.Fail("size", "every axis must be above 0");
         static const char* const kMeshes[] = {"Box", "Sphere", "Capsule", "Cylinder", "Plane"};
         bool known = false;
         for (const char* name : kMeshes)

@@ -16,6 +16,8 @@ class MeshRenderer : public Renderer {
 public:
     std::string mesh = "Box";  // "Box", "Sphere", "Capsule", "Cylinder" or "Plane"
     Color color{1, 1, 1, 1};
+    // The shape's size on the object's axes (a bullet is a short streak, not a ball).
+    Vector3 size{1, 1, 1};
 };
 
 }  // namespace arena
