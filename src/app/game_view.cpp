@@ -164,6 +164,14 @@ void GameView::DrawObjects(World& world) {
     for (GameObject* object : world.AllObjects()) {
         if (object->IsDestroying() || !object->activeInHierarchy()) continue;
         glm::mat4 model = object->transform().localToWorldMatrix();
+        // The dead lie on the ground: their model tips over backwards about their feet.
+        if (auto* owner = object->GetComponentInParent<CharacterEntity>();
+            owner && owner->IsDead()) {
+            Vector3 feet = owner->transform().position();
+            glm::mat4 fall = glm::translate(glm::mat4(1), feet);
+            fall = glm::rotate(fall, -80 * Math::Deg2Rad, owner->transform().right());
+            model = glm::translate(fall, -feet) * model;
+        }
         for (MeshRenderer* mesh : object->GetComponents<MeshRenderer>()) {
             if (mesh->enabled())
                 renderer_->Draw(PrimitiveMeshFromName(mesh->mesh), glm::scale(model, mesh->size),
