@@ -9,6 +9,7 @@
 #include "platform/ui/graphic.h"
 #include "rules/base_network_game_rule.h"
 #include "ui/ui_scores.h"
+#include "ui/widget_values.h"
 
 namespace arena {
 
@@ -28,7 +29,7 @@ void UICharacterOverhead::Update() {
         return;
     }
     bool visible = !c->IsDead() && !c->IsHidding();
-    if (content && content->activeSelf() != visible) content->SetActive(visible);
+    SetActive(content, visible);
     if (!visible) return;
     if (textName) textName->text = c->playerName();
     if (textLevel) textLevel->text = "LV" + Format::N0(static_cast<int64_t>(c->level()));
@@ -38,7 +39,7 @@ void UICharacterOverhead::Update() {
         fillHp->fillAmount = std::clamp(rate, 0.0f, 1.0f);
     }
     bool local = c == BaseNetworkGameCharacter::Local();
-    if (localMarker && localMarker->activeSelf() != local) localMarker->SetActive(local);
+    SetActive(localMarker, local);
     if (teamColorImage) {
         Team team = IsTeamMatch() ? c->playerTeam() : Team::None;
         // Without teams the plate reads dark; in a team match it carries the team's colour.

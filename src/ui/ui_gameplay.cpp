@@ -23,6 +23,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "ui/ui_scores.h"
+#include "ui/widget_values.h"
 #include "world/gameplay_manager.h"
 #include "world/pickup_entity.h"
 
@@ -33,16 +34,8 @@ namespace {
 // The button the desktop holds to see the whole score table.
 constexpr std::string_view kScoresButton = "Scores";
 
-void SetText(const Ref<Text>& text, std::string value) {
-    if (text) text->text = std::move(value);
-}
-
 void SetFill(const Ref<Image>& image, float amount) {
     if (image) image->fillAmount = std::clamp(amount, 0.0f, 1.0f);
-}
-
-void SetActive(const Ref<GameObject>& object, bool active) {
-    if (object && object->activeSelf() != active) object->SetActive(active);
 }
 
 CharacterEntity* LocalCharacter() {
@@ -85,8 +78,7 @@ void UIRandomAttributes::Random() {
             weights.empty() ? nullptr
                             : WeightedRandomizer<CharacterAttributes*>::From(weights).TakeOne();
         entry->SetAttribute(picked);
-        if (entry->gameObject().activeSelf() != (picked != nullptr))
-            entry->gameObject().SetActive(picked != nullptr);
+        SetActive(entry->gameObject(), picked != nullptr);
         if (picked) weights.erase(picked);
     }
 }
@@ -274,7 +266,7 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
     if (randomAttributes) {
         GameObject& panel = randomAttributes->gameObject();
         if (dead || c.statPoint() <= 0 || !canRandomAttributes) {
-            if (panel.activeSelf()) panel.SetActive(false);
+            SetActive(panel, false);
             isRandomedAttributesShown = false;
         } else if (!isRandomedAttributesShown) {
             randomAttributes->set_uiGameplay(this);
@@ -294,7 +286,7 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
             bool selected = filled && c.selectWeaponIndex() == static_cast<int>(k);
             SetActive(view->selectedSign, selected);
         }
-        if (view->gameObject().activeSelf() != filled) view->gameObject().SetActive(filled);
+        SetActive(view->gameObject(), filled);
     }
 
     std::vector<PickupEntity*> pickups = c.PickableEntities.live();
@@ -305,8 +297,7 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
         PickupEntity* pickup = n < pickups.size() ? pickups[n] : nullptr;
         ++n;
         v->pickupEntity = Ref<PickupEntity>(pickup);
-        if (v->gameObject().activeSelf() != (pickup != nullptr))
-            v->gameObject().SetActive(pickup != nullptr);
+        SetActive(v->gameObject(), pickup != nullptr);
     }
     // The desktop's pick-up key takes the first weapon within reach.
     if (!pickups.empty() && !dead && InputManager::GetButtonDown("Pickup"))

@@ -15,14 +15,11 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/selectable.h"
 #include "ui/ui_product.h"
+#include "ui/widget_values.h"
 
 namespace arena {
 
 namespace {
-
-void SetText(const Ref<Text>& text, std::string value) {
-    if (text && text->text != value) text->text = std::move(value);
-}
 
 void OnClick(const Ref<Button>& button, std::function<void()> action) {
     if (button) button->onClick.AddListener(std::move(action));
@@ -513,7 +510,7 @@ void UIEquipButton::Update() {
         item && (dynamic_cast<const CharacterData*>(item) || dynamic_cast<const HeadData*>(item)) &&
         item->IsUnlock();
     GameObject& object = buttonEquip->gameObject();
-    if (object.activeSelf() != wearable) object.SetActive(wearable);
+    SetActive(object, wearable);
     buttonEquip->interactable = !IsEquipped();
 }
 
@@ -562,7 +559,7 @@ void UITryButton::Update() {
         dynamic_cast<const CharacterData*>(record) || dynamic_cast<const HeadData*>(record);
     if (!buttonTry || !record) return;
     GameObject& object = buttonTry->gameObject();
-    if (object.activeSelf() != triable) object.SetActive(triable);
+    SetActive(object, triable);
 }
 
 void UITryButton::OnClickTry() {

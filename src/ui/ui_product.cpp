@@ -7,23 +7,14 @@
 #include "platform/engine/world.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "ui/widget_values.h"
 
 namespace arena {
 
 namespace {
 
-void SetText(const Ref<Text>& text, std::string value) {
-    if (text && text->text != value) text->text = std::move(value);
-}
-
 void SetInteractable(const Ref<Button>& button, bool value) {
     if (button) button->interactable = value;
-}
-
-void SetActive(const std::vector<Ref<GameObject>>& objects, bool value) {
-    for (const auto& o : objects) {
-        if (o && o->activeSelf() != value) o->SetActive(value);
-    }
 }
 
 }  // namespace
@@ -199,7 +190,7 @@ void UIProductFilter::Filter(const std::string& category) {
     for (UIProductData* view : uiProductList->GetUIs()) {
         bool shown =
             view->productData && (category.empty() || view->productData->category == category);
-        if (view->gameObject().activeSelf() != shown) view->gameObject().SetActive(shown);
+        SetActive(view->gameObject(), shown);
     }
 }
 

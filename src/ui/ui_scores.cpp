@@ -8,14 +8,11 @@
 #include "platform/net/network_view.h"
 #include "platform/ui/graphic.h"
 #include "rules/base_network_game_rule.h"
+#include "ui/widget_values.h"
 
 namespace arena {
 
 namespace {
-
-void SetText(const Ref<Text>& text, std::string value) {
-    if (text) text->text = std::move(value);
-}
 
 std::string N0(int value) {
     return Format::N0(static_cast<int64_t>(value));
@@ -151,10 +148,8 @@ void UIGameMatch::Update() {
     SetText(textTeamKillA, N0(rule.TeamKillA()));
     SetText(textTeamScoreB, N0(rule.TeamScoreB()));
     SetText(textTeamKillB, N0(rule.TeamKillB()));
-    if (matchKillContainer && matchKillContainer->activeSelf() != (rule.MatchKill() > 0))
-        matchKillContainer->SetActive(rule.MatchKill() > 0);
-    if (teamScoresContainer && teamScoresContainer->activeSelf() != rule.IsTeamGameplay())
-        teamScoresContainer->SetActive(rule.IsTeamGameplay());
+    SetActive(matchKillContainer, rule.MatchKill() > 0);
+    SetActive(teamScoresContainer, rule.IsTeamGameplay());
 }
 
 void RegisterScoreViewTypes(ComponentRegistry& registry) {

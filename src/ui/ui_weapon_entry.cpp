@@ -6,16 +6,9 @@
 #include "platform/engine/fields.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "ui/widget_values.h"
 
 namespace arena {
-
-namespace {
-
-void SetText(const Ref<Text>& text, std::string value) {
-    if (text) text->text = std::move(value);
-}
-
-}  // namespace
 
 void UIWeaponSelectEntry::Awake() {
     if (selectWeaponButton) {
@@ -50,8 +43,7 @@ void UIEquippedWeapon::Update() {
     SetText(currentReserveAmmo,
             counted ? Format::N0(static_cast<int64_t>(equippedWeapon.currentReserveAmmo))
                     : std::string());
-    if (ammoAmountContainer && ammoAmountContainer->activeSelf() != counted)
-        ammoAmountContainer->SetActive(counted);
+    SetActive(ammoAmountContainer, counted);
 }
 
 void UIEquippedWeapon::OnClickSelectWeapon() {

@@ -123,8 +123,7 @@ TEST_F(UIBRGameplayTest, TheMinimapPlacesThePlayerAndTheCirclesOnThePicture) {
     Step();
     EXPECT_NEAR(map.uiPlayer->anchoredPosition.x, -size.x / 2, 0.01f);
     EXPECT_NEAR(map.uiPlayer->anchoredPosition.y, -size.y / 2, 0.01f);
-    EXPECT_NEAR(map.uiCurrentCircle->anchoredPosition.x - circleBefore.x, (0.5f - p.x) * size.x,
-                1);
+    EXPECT_NEAR(map.uiCurrentCircle->anchoredPosition.x - circleBefore.x, (0.5f - p.x) * size.x, 1);
     // A map twice as wide as tall stretches the circles into ellipses.
     map.uiMapSize = Vector2(2 * size.x, size.y);
     Step();
