@@ -13,6 +13,7 @@
 #include "input/input_setting_manager.h"
 #include "input/mobile_controls.h"
 #include "network/match_types.h"
+#include "network/screens/network_screen_types.h"
 #include "platform/ads/advertising.h"
 #include "platform/engine/log.h"
 #include "platform/net/network_client.h"
@@ -71,6 +72,7 @@ void RegisterGameTypes(ComponentRegistry& registry) {
     RegisterMobileControlTypes(registry);
     RegisterCameraTypes(registry);
     RegisterUITypes(registry);
+    RegisterNetworkScreenTypes(registry);
     registry.Register<QuickPlayButton>("QuickPlayButton");  // match_setup.h
 }
 

@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
     cl.Option("window-size", "WxH", "size of the window (default: 1280x720)", &windowSize);
     std::string menuScreen;
     cl.Option("menu-screen", "NAME",
-              "open the menu on a screen: loadout, shop, settings, or result (as after a match "
-              "won, with a reward drawn from the death match's table)",
+              "open the menu on a screen: loadout, shop, settings, result (as after a match "
+              "won, with a reward drawn from the death match's table), create (the room dialog), "
+              "matchmaking, or waiting-room (shown on joining a room; --create-room then makes a "
+              "waiting room that its host starts)",
               &menuScreen);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
     if (matchMaking) online.step = app::OnlineOptions::Step::MatchMaking;
     online.roomName = createRoom.empty() ? joinRoom : createRoom;
     online.play = play;
+    online.waitingRoom = menuScreen == "waiting-room";
     const bool onlineRun = online.step != app::OnlineOptions::Step::None;
     // Online, the network's clocks are real: headless frames keep to real time.
     if (onlineRun) realtime = true;

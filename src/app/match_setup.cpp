@@ -135,8 +135,19 @@ void QuickPlayButton::Awake() {
     });
 }
 
+namespace {
+// The menu object of a room screen's name on the command line, or null.
+const char* RoomScreenObject(const std::string& screen) {
+    if (screen == "create") return "RoomCreate";
+    if (screen == "waiting-room") return "WaitingRoom";
+    if (screen == "matchmaking") return "MatchMaking";
+    return nullptr;
+}
+}  // namespace
+
 bool PrepareMenuScreen(World& world, const std::string& screen) {
-    if (screen != "loadout" && screen != "shop" && screen != "settings" && screen != "result")
+    if (screen != "loadout" && screen != "shop" && screen != "settings" && screen != "result" &&
+        !RoomScreenObject(screen))
         return false;
     if (screen == "result") {
         World::Scope scope(world);
@@ -153,6 +164,16 @@ void OpenMenuScreen(World& world, const std::string& screen) {
     if (!canvas) return;
     std::string name = screen;
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (const char* object = RoomScreenObject(screen)) name = object;
+    if (screen == "waiting-room") {
+        // The waiting room is a room's screen: it opens once the player is in one.
+        Transform* t = canvas->transform().Find(name);
+        Ref<UIBase> room(t ? t->gameObject().GetComponent<UIBase>() : nullptr);
+        SimpleRoomNetworkManager::events().onJoinedRoom.AddListener([room] {
+            if (room) room->Show();
+        });
+        name = "Main";
+    }
     for (const char* path : {"Main", name.c_str()}) {
         Transform* t = canvas->transform().Find(path);
         UIBase* base = t ? t->gameObject().GetComponent<UIBase>() : nullptr;

@@ -134,7 +134,10 @@ void OnlineSession::TakeStep() {
                 return;
             }
             manager->SetRoomName(options_.roomName);
-            manager->CreateRoom();
+            if (options_.waitingRoom)
+                manager->CreateWaitingRoom();
+            else
+                manager->CreateRoom();
             break;
         case OnlineOptions::Step::MatchMaking:
             if (!PrepareRoom(world_, options_.play)) {

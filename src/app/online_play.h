@@ -23,6 +23,7 @@ struct OnlineOptions {
     int maxPlayers = 0;           // 0: the manager's own
     double joinWaitSeconds = 10;  // how long --join looks for the room in the lobby
     double connectSeconds = 10;   // how long the server may take to let the player in
+    bool waitingRoom = false;     // the room made waits for its host to start it
 };
 
 // "HOST:PORT" into host and port; false for anything else.

@@ -332,7 +332,25 @@ void BaseNetworkGameManager::OnPlayerLeftRoom(const net::NetworkPlayer& player) 
     }
 }
 
+void BaseNetworkGameManager::AdoptRoomSettings() {
+    const std::string scene = GetRoomProperty<std::string>(CUSTOM_ROOM_SCENE_NAME, "");
+    if (BaseNetworkGameInstance::MapListBySceneNames().contains(scene))
+        onlineScene.sceneName = scene;
+    auto* rule = BaseNetworkGameInstance::FindGameRule<BaseNetworkGameRule>(
+        GetRoomProperty<std::string>(CUSTOM_ROOM_GAME_RULE, ""));
+    if (!rule) return;
+    rule->botCount = GetRoomProperty<int32_t>(CUSTOM_ROOM_GAME_RULE_BOT_COUNT, rule->botCount);
+    rule->matchTime = GetRoomProperty<int32_t>(CUSTOM_ROOM_GAME_RULE_MATCH_TIME, rule->matchTime);
+    rule->matchKill = GetRoomProperty<int32_t>(CUSTOM_ROOM_GAME_RULE_MATCH_KILL, rule->matchKill);
+    rule->matchScore =
+        GetRoomProperty<int32_t>(CUSTOM_ROOM_GAME_RULE_MATCH_SCORE, rule->matchScore);
+    gameRule = rule;
+}
+
 void BaseNetworkGameManager::OnMasterClientSwitched(const net::NetworkPlayer& newMaster) {
+    // A player who takes over a waiting room starts the game the room shows, not its own
+    // menu's map and rule.
+    if (newMaster.isLocal && GetRoomState() == RoomState::Waiting) AdoptRoomSettings();
     SimpleRoomNetworkManager::OnMasterClientSwitched(newMaster);
     if (GetRoomState() == RoomState::Playing) {
         Characters.clear();

@@ -113,6 +113,9 @@ protected:
 
 private:
     void PublishRule();
+    // The map and the rule with its options from the room's keys (a new master of a waiting
+    // room).
+    void AdoptRoomSettings();
     void SetTeamProperty(const net::NetworkPlayer& player, Team team);
 
     float remainsMatchTime_ = 0;
