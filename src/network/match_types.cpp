@@ -2,6 +2,7 @@
 
 #include "character/character_types.h"
 #include "character/combat_types.h"
+#include "network/chatter_entity.h"
 #include "network/game_network_manager.h"
 #include "rules/death_match_network_game_rule.h"
 #include "world/gameplay_manager.h"
@@ -24,6 +25,7 @@ void RegisterMatchTypes(ComponentRegistry& registry) {
             r("onlineObjects", a.onlineObjects)("offlineObjects", a.offlineObjects);
         });
     RegisterCharacterTypes(registry);
+    RegisterChatterTypes(registry);
     RegisterCombatTypes(registry);
     RegisterRuleTypes(registry);
     RegisterWorldTypes(registry);

@@ -6,6 +6,7 @@
 
 #include "camera/follow_camera.h"
 #include "character/character_entity.h"
+#include "character/input_focus.h"
 #include "data/character_attributes.h"
 #include "data/formats.h"
 #include "data/game_instance.h"
@@ -299,8 +300,9 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
         v->pickupEntity = Ref<PickupEntity>(pickup);
         SetActive(v->gameObject(), pickup != nullptr);
     }
-    // The desktop's pick-up key takes the first weapon within reach.
-    if (!pickups.empty() && !dead && InputManager::GetButtonDown("Pickup"))
+    // The desktop's pick-up key takes the first weapon within reach (not an F typed in chat).
+    bool typing = world().Global<InputFocus>().textFieldFocused;
+    if (!pickups.empty() && !dead && !typing && InputManager::GetButtonDown("Pickup"))
         c.CmdPickup(pickups.front()->viewId());
 
     if (c.reload.isReloading) {

@@ -7,6 +7,7 @@
 #include "ui/ignore_ui_raycast_when_inactive.h"
 #include "ui/ui_black_fade.h"
 #include "ui/ui_character_overhead.h"
+#include "ui/ui_chat.h"
 #include "ui/ui_circle.h"
 #include "ui/ui_direction_control.h"
 #include "ui/ui_gameplay.h"
@@ -34,6 +35,7 @@ void RegisterUITypes(ComponentRegistry& registry) {
     RegisterGameplayScreenTypes(registry);
     RegisterScoreViewTypes(registry);
     RegisterOverheadTypes(registry);
+    RegisterChatTypes(registry);
     registry.Register<UIBase>("UIBase", ReadUIBase);
     registry.Register<UIMessageDialog>("UIMessageDialog", [](FieldReader& r, UIMessageDialog& d) {
         ReadUIBase(r, d);
