@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "app/app.h"
@@ -11,6 +12,7 @@
 #include "app/game_view.h"
 #include "app/match_setup.h"
 #include "app/online_play.h"
+#include "app/screenshot_moment.h"
 #include "battle_royale/br_character_entity_extra.h"
 #include "economy/match_reward_handler.h"
 #include "network/game_network_manager.h"
@@ -99,6 +101,18 @@ int main(int argc, char** argv) {
     cl.Option("screenshot", "FILE", "with a window: save the last frame as a PNG file",
               &screenshot);
     cl.Option("window-size", "WxH", "size of the window (default: 1280x720)", &windowSize);
+    // Screenshots of moments that real-time frames reach only by chance.
+    int fastForward = 0;
+    std::string screenshotWhen, holdKey;
+    cl.Option("fast-forward", "SECONDS",
+              "with a window: play the first SECONDS at full speed without drawing", &fastForward);
+    cl.Option("screenshot-when", "MOMENT",
+              "with --screenshot: save the first frame at dead, respawn or ended (the player "
+              "dead a second, the respawn buttons up, the match over a second) and stop; "
+              "--frames bounds the wait",
+              &screenshotWhen);
+    cl.Option("hold-key", "KEY", "with a window: hold a key down from the start (Tab: the scores)",
+              &holdKey);
     std::string menuScreen;
     cl.Option("menu-screen", "NAME",
               "open the menu on a screen: loadout, shop, settings, result (as after a match "
@@ -145,8 +159,21 @@ int main(int argc, char** argv) {
     const bool onlineRun = online.step != app::OnlineOptions::Step::None;
     // Online, the network's clocks are real: headless frames keep to real time.
     if (onlineRun) realtime = true;
-    if (frames < 0) {
-        std::fprintf(stderr, "arena: --frames must not be negative\n%s", cl.Usage().c_str());
+    if (frames < 0 || fastForward < 0) {
+        std::fprintf(stderr, "arena: --frames and --fast-forward must not be negative\n%s",
+                     cl.Usage().c_str());
+        return 2;
+    }
+    std::optional<app::ScreenshotMoment> moment;
+    if (!screenshotWhen.empty() && !(moment = app::ScreenshotMomentFromName(screenshotWhen))) {
+        std::fprintf(stderr, "arena: bad value '%s' for option '--screenshot-when'\n%s",
+                     screenshotWhen.c_str(), cl.Usage().c_str());
+        return 2;
+    }
+    std::optional<KeyCode> heldKey;
+    if (!holdKey.empty() && !(heldKey = KeyCodeFromName(holdKey))) {
+        std::fprintf(stderr, "arena: no key named '%s' for option '--hold-key'\n%s",
+                     holdKey.c_str(), cl.Usage().c_str());
         return 2;
     }
 
@@ -180,7 +207,9 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && frames == 0) frames = 60;
     std::unique_ptr<app::GameView> view;
     if (window) {
-        InstallInputDevices(*world, MakeSdlInputSource());
+        auto source = MakeSdlInputSource();
+        if (heldKey) source = app::HoldingKey(std::move(source), *heldKey);
+        InstallInputDevices(*world, std::move(source));
         std::string error;
         view = app::GameView::Create(error);
         if (!view) Debug::LogWarning("Nothing will be drawn: " + error);
@@ -218,6 +247,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (window) {
+        for (int i = 0; i < fastForward * 60; ++i) {
+            if (!window->PumpEvents()) break;
+            world->Step(frameSeconds);
+        }
+    }
     bool leftMenu = false, closed = false, sessionOver = false;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -256,7 +291,10 @@ int main(int argc, char** argv) {
         if (window) {
             window->Clear(Color(0.08f, 0.09f, 0.12f, 1));
             if (view) view->Draw(*world, window->width(), window->height());
-            if (!screenshot.empty() && frame + 1 == frames) {
+            bool atMoment = moment && app::AtScreenshotMoment(*world, *moment);
+            if (moment && !atMoment && frame + 1 == frames)
+                Debug::LogWarning("arena: no " + screenshotWhen + " moment within the frames");
+            if (!screenshot.empty() && (atMoment || frame + 1 == frames)) {
                 std::string error;
                 if (window->SavePng(screenshot, error))
                     Debug::Log("arena: saved " + screenshot);
@@ -264,6 +302,10 @@ int main(int argc, char** argv) {
                     Debug::LogError("arena: " + error);
             }
             window->Present();
+            if (atMoment && !screenshot.empty()) {
+                closed = true;  // as a person closing the window there
+                break;
+            }
         } else if (realtime) {
             std::this_thread::sleep_until(last + std::chrono::duration<float>(frameSeconds));
         }
@@ -283,8 +325,9 @@ int main(int argc, char** argv) {
     }
     if (offline) {
         PrintScores(*world);
-        // A person closing the window ends the game normally, wherever the match stood.
-        if (!closed && (!leftMenu || world->activeSceneName() != "menu")) {
+        // A person closing the window ends the game normally, wherever the match stood; so
+        // does a screenshot taken of the match.
+        if (!closed && screenshot.empty() && (!leftMenu || world->activeSceneName() != "menu")) {
             Debug::LogError("arena: the offline match did not finish within the frame limit");
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "app/game_view.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "app/battle_royale_view.h"
 #include "camera/camera.h"
@@ -83,6 +84,7 @@ void GameView::Draw(World& world, int width, int height) {
     DrawObjects(world);
     DrawCharacterMarks(world, local);
     DrawBattleRoyale(world, *renderer_);
+    DrawGlows();
     renderer_->End();
     DrawWidgets(world, camera, width, height);
 }
@@ -160,7 +162,15 @@ void GameView::DrawCharacterMarks(World& world, CharacterEntity* local) {
     }
 }
 
+void GameView::DrawGlows() {
+    renderer_->SetGlow(true);
+    for (const Glow& g : glows_)
+        renderer_->Draw(g.mesh, g.model, g.color);
+    renderer_->SetGlow(false);
+}
+
 void GameView::DrawObjects(World& world) {
+    glows_.clear();
     for (GameObject* object : world.AllObjects()) {
         if (object->IsDestroying() || !object->activeInHierarchy()) continue;
         glm::mat4 model = object->transform().localToWorldMatrix();
@@ -173,9 +183,30 @@ void GameView::DrawObjects(World& world) {
             model = glm::translate(fall, -feet) * model;
         }
         for (MeshRenderer* mesh : object->GetComponents<MeshRenderer>()) {
-            if (mesh->enabled())
-                renderer_->Draw(PrimitiveMeshFromName(mesh->mesh), glm::scale(model, mesh->size),
-                                mesh->color);
+            if (!mesh->enabled()) continue;
+            PrimitiveMesh shape = PrimitiveMeshFromName(mesh->mesh);
+            if (mesh->glow)
+                glows_.push_back({shape, glm::scale(model, mesh->size), mesh->color});
+            else
+                renderer_->Draw(shape, glm::scale(model, mesh->size), mesh->color);
+        }
+        for (TracerRenderer* tracer : object->GetComponents<TracerRenderer>()) {
+            // From the projectile back toward where it was fired: bright near it, fainter
+            // further back.
+            Vector3 head = object->transform().position();
+            Vector3 back = tracer->origin() - head;
+            float flown = glm::length(back);
+            if (!tracer->enabled() || flown < 0.05f) continue;
+            back /= flown;
+            glm::mat4 turn = glm::mat4_cast(Math::LookRotation(back));
+            for (auto [share, alpha] : {std::pair{1.0f, 0.35f}, std::pair{0.45f, 0.8f}}) {
+                float length = std::min(flown, tracer->length) * share;
+                glm::mat4 m = glm::translate(glm::mat4(1), head + back * (length * 0.5f)) * turn;
+                m = glm::scale(m, Vector3(tracer->width, tracer->width, length));
+                Color c = tracer->color;
+                c.w *= alpha;
+                glows_.push_back({PrimitiveMesh::Box, m, c});
+            }
         }
         // Colliders stand in for meshes where an object has none of its own.
         if (!object->GetComponentsInChildren<MeshRenderer>().empty()) continue;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "character/character_camera.h"
 #include "platform/engine/world.h"
@@ -47,6 +48,14 @@ private:
     void DrawObjects(World& world);
     void DrawFloorGrid(const glm::mat4& model, const BoxCollider& floor);
     void DrawCharacterMarks(World& world, CharacterEntity* local);
+    // The light gathered by DrawObjects (flashes, sparks, flames, tracers), after every solid.
+    void DrawGlows();
+    struct Glow {
+        PrimitiveMesh mesh;
+        glm::mat4 model;
+        Color color;
+    };
+    std::vector<Glow> glows_;
     std::unique_ptr<PrimitiveRenderer> renderer_;
     std::unique_ptr<RenderTarget> minimapTarget_;
     void DrawWidgets(World& world, TopDownCamera& camera, int width, int height);

@@ -99,7 +99,7 @@ void RegisterCharacterModelTypes(ComponentRegistry& registry) {
     });
     registry.Register<CharacterAnimator>("CharacterAnimator");
     registry.Register<MeshRenderer>("MeshRenderer", [](FieldReader& r, MeshRenderer& m) {
-        r("mesh", m.mesh)("color", m.color)("size", m.size);
+        r("mesh", m.mesh)("color", m.color)("size", m.size)("glow", m.glow);
         if (m.size.x <= 0 || m.size.y <= 0 || m.size.z <= 0)
             r.Fail("size", "every axis must be above 0");
         static const char* const kMeshes[] = {"Box", "Sphere", "Capsule", "Cylinder", "Plane"};
@@ -107,6 +107,10 @@ void RegisterCharacterModelTypes(ComponentRegistry& registry) {
         for (const char* name : kMeshes)
             known = known || m.mesh == name;
         if (!known) r.Fail("mesh", "is not one of Box, Sphere, Capsule, Cylinder, Plane");
+    });
+    registry.Register<TracerRenderer>("TracerRenderer", [](FieldReader& r, TracerRenderer& t) {
+        r.Range("length", t.length, 0.0f, 100.0f).Range("width", t.width, 0.001f, 10.0f);
+        r("color", t.color);
     });
     registry.Register<WeaponDamageLaunchTransform>(
         "WeaponDamageLaunchTransform", [](FieldReader& r, WeaponDamageLaunchTransform& w) {

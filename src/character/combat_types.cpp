@@ -15,6 +15,10 @@ void RegisterCombatTypes(ComponentRegistry& registry) {
     registry.Register<EffectEntity>("EffectEntity", [](FieldReader& r, EffectEntity& e) {
         r("lifeTime", e.lifeTime)("spawnRelateToTransform", e.spawnRelateToTransform);
     });
+    registry.Register<EffectAnimation>("EffectAnimation", [](FieldReader& r, EffectAnimation& a) {
+        r.Range("duration", a.duration, 0.0f, 60.0f).Range("endScale", a.endScale, 0.0f, 100.0f);
+        r("fadeOut", a.fadeOut).Range("flicker", a.flicker, 0.0f, 1.0f);
+    });
 }
 
 }  // namespace arena

@@ -23,6 +23,8 @@
 #include "platform/input/input_devices.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "rules/death_match_network_game_rule.h"
+#include "ui/ui_black_fade.h"
 #include "ui/ui_scores.h"
 #include "ui/widget_values.h"
 #include "world/gameplay_manager.h"
@@ -202,9 +204,28 @@ void UIGameplay::WatchAdsRespawn() {
 }
 
 void UIGameplay::ExitGame() {
-    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
-    world().Destroy(&gameObject());
-    if (manager) manager->LeaveRoom();
+    if (isLeaving_) return;
+    isLeaving_ = true;
+    if (!blackFade) {
+        BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+        world().Destroy(&gameObject());
+        if (manager) manager->LeaveRoom();
+        return;
+    }
+    // The screen goes black first, then the match is left.
+    blackFade->onFadeIn.AddListener([] {
+        if (BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton())
+            manager->LeaveRoom();
+    });
+    blackFade->FadeIn();
+}
+
+void UIGameplay::FadeIn() {
+    if (blackFade) blackFade->FadeIn();
+}
+
+void UIGameplay::FadeOut() {
+    if (blackFade) blackFade->FadeOut();
 }
 
 void UIGameplay::Update() {
@@ -216,7 +237,19 @@ void UIGameplay::Update() {
     bool ended = manager && manager->IsMatchEnded();
     SetActive(scoreTableContainer, ended || InputManager::GetButton(kScoresButton));
 
+    // The end countdown leaves the room by itself: the screen is black by then.
+    if (auto* rule =
+            manager ? dynamic_cast<DeathMatchNetworkGameRule*>(manager->gameRule) : nullptr;
+        rule && ended && rule->isLeavingRoom && rule->networkManager &&
+        rule->EndMatchCountingDown() <= 1 && !isLeaving_) {
+        isLeaving_ = true;
+        FadeIn();
+    }
+
     CharacterEntity* character = LocalCharacter();
+    // The match shows once the player's own character is there.
+    if (character && !hadLocalCharacter_) FadeOut();
+    hadLocalCharacter_ = character != nullptr;
     if (!character) return;
     UpdateCharacter(*character);
 }
@@ -356,8 +389,9 @@ void RegisterGameplayScreenTypes(ComponentRegistry& registry) {
             "textStatPoint", g.textStatPoint)("textHp", g.textHp)("textArmor", g.textArmor)(
             "textRespawnCountDown", g.textRespawnCountDown)("textWatchedAdsCount",
                                                             g.textWatchedAdsCount)(
-            "textMatchCountDown", g.textMatchCountDown)("respawnUiContainer", g.respawnUiContainer)(
-            "respawnButtonContainer", g.respawnButtonContainer)(
+            "textMatchCountDown", g.textMatchCountDown)("blackFade", g.blackFade)(
+            "respawnUiContainer", g.respawnUiContainer)("respawnButtonContainer",
+                                                        g.respawnButtonContainer)(
             "reloadTimeContainer", g.reloadTimeContainer)("fillReloadTime", g.fillReloadTime)(
             "textReloadTimePercent", g.textReloadTimePercent)("uiGameScores", g.uiGameScores)(
             "uiKillNotifies", g.uiKillNotifies)("randomAttributes", g.randomAttributes)(

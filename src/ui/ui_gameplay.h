@@ -24,6 +24,7 @@ class PickupEntity;
 class RawImage;
 class Text;
 class UIGameplay;
+class UIBlackFade;
 class UIKillNotifies;
 class UINetworkGameScores;
 
@@ -73,6 +74,7 @@ public:
     Ref<Text> textRespawnCountDown;
     Ref<Text> textWatchedAdsCount;
     Ref<Text> textMatchCountDown;
+    Ref<UIBlackFade> blackFade;
     Ref<GameObject> respawnUiContainer;
     Ref<GameObject> respawnButtonContainer;
     Ref<GameObject> reloadTimeContainer;
@@ -106,6 +108,9 @@ public:
     void Respawn();
     void WatchAdsRespawn();
     void ExitGame();
+    // Black over the match, and away again (the latter once the local character has started).
+    void FadeIn();
+    void FadeOut();
 
     void Start() override;
     void OnEnable() override;
@@ -121,6 +126,8 @@ private:
     bool isRespawnShown = false;
     bool isRandomedAttributesShown = false;
     bool canRandomAttributes = false;
+    bool isLeaving_ = false;
+    bool hadLocalCharacter_ = false;
     std::string killerName_;
     std::string killedByText_;
 };

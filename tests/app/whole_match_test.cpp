@@ -49,6 +49,12 @@ TEST(WholeMatchTest, AnOfflineDeathMatchWithBotsEndsByItsKillLimit) {
     EXPECT_LT(r.simulatedSeconds, 600) << "the kill limit, not the clock, ended it";
     ASSERT_EQ(r.characters.size(), 8u);
     EXPECT_EQ(r.characters.front().killCount, 3) << "the leader reached the limit exactly";
+    // The shipped score curve ranks by kills; a high-level victim is worth only a little more.
+    for (size_t i = 0; i < r.characters.size(); ++i) {
+        for (size_t j = i + 1; j < r.characters.size(); ++j)
+            EXPECT_LT(r.characters[j].killCount, r.characters[i].killCount + 2)
+                << r.characters[j].playerName << " ranks below " << r.characters[i].playerName;
+    }
     const int kills = Sum(r, &app::SimulatedCharacter::killCount);
     EXPECT_GE(Sum(r, &app::SimulatedCharacter::dieCount), kills) << "every kill is a death";
     World::Scope scope(simulation.world());

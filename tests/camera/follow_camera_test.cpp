@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../network/offline_match_fixture.h"
+#include "../platform/prefs/temp_dir.h"
 #include "camera/follow_camera.h"
 #include "input/input_manager.h"
 #include "platform/prefs/preference_store.h"
@@ -123,6 +124,39 @@ TEST_F(FollowCameraTest, PitchIsLimitedAndTheViewIsKeptForTheNextMatch) {
     ASSERT_NE(next, nullptr);
     EXPECT_FLOAT_EQ(next->xRotation, 10);
     EXPECT_FLOAT_EQ(next->zoomDistance, zoom);
+}
+
+// The game quits and starts again on the same data folder: the rig starts where it stood.
+TEST_F(FollowCameraTest, TheAnglesAndDistanceSurviveARestartOfTheGame) {
+    testing_support::TempDir data;
+    auto play = [&](const std::function<void(FollowCameraControls&)>& during) {
+        app::ParticipantOptions o;
+        o.store = OpenPreferenceStoreIn(data.path());
+        ASSERT_NE(o.store, nullptr);
+        worlds.push_back(app::MakeParticipant(o));
+        World& w = *worlds.back();
+        In(w, [&] { ASSERT_TRUE(app::StartOfflineMatch(w, app::QuickPlay{})); });
+        ASSERT_TRUE(StepUntil([&] { return LocalCharacter(w) != nullptr; }));
+        Step(2);
+        during(Rig(w));
+        worlds.clear();  // the game quits; the store closes
+    };
+    float x = 0, y = 0, zoom = 0;
+    play([&](FollowCameraControls& rig) {
+        rig.xRotation = rig.limitXRotation ? (rig.minXRotation + rig.maxXRotation) / 2 : 41;
+        rig.yRotation = 30;
+        rig.zoomDistance =
+            rig.limitZoomDistance ? (rig.minZoomDistance + rig.maxZoomDistance) / 2 : 24;
+        Step(3);
+        x = rig.xRotation;
+        y = rig.yRotation;
+        zoom = rig.zoomDistance;
+    });
+    play([&](FollowCameraControls& rig) {
+        EXPECT_FLOAT_EQ(rig.xRotation, x);
+        EXPECT_FLOAT_EQ(rig.yRotation, y);
+        EXPECT_FLOAT_EQ(rig.zoomDistance, zoom);
+    });
 }
 
 TEST_F(FollowCameraTest, ResponsiveCameraLetterboxesToItsShape) {

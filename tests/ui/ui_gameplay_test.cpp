@@ -13,6 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
+#include "ui/ui_black_fade.h"
 #include "ui/ui_character_overhead.h"
 #include "ui/ui_gameplay.h"
 #include "ui/ui_scores.h"
@@ -29,9 +30,21 @@ protected:
         In(w, [&] { InstallInputDevices(w, std::move(source)); });
         Step();
         screen = In(w, [&] { return w.FindObjectOfType<UIGameplay>(); });
+        EXPECT_NE(screen, nullptr) << "the rule puts the gameplay screen up";
+        // The match comes out of black once the player's character is there; the fade takes
+        // pointers until it is done.
+        EXPECT_TRUE(StepUntil(
+            [&] {
+                return In(w, [&] {
+                    return screen && screen->blackFade &&
+                           screen->blackFade->CurrentFadeState() ==
+                               UIBlackFade::FadeState::FadeOutDone;
+                });
+            },
+            120))
+            << "the screen fades in from black";
         // The test reads the screen between frames as this participant.
         scope.emplace(w);
-        EXPECT_NE(screen, nullptr) << "the rule puts the gameplay screen up";
         return w;
     }
 
@@ -109,6 +122,21 @@ TEST_F(UIGameplayTest, ADeadPlayerWaitsForTheCountdownThenRespawnsWithTheButton)
     EXPECT_FALSE(c->IsDead());
     EXPECT_EQ(c->Hp(), c->TotalHp());
     EXPECT_FALSE(Shown("Respawn"));
+
+    // ... and plays on with the keys.
+    Step(static_cast<int>(Gameplay(w).invincibleDuration / kFrame) + 2);
+    Vector3 before = c->transform().position();
+    input->PressKey(KeyCode::D);
+    Step(30);
+    input->ReleaseKey(KeyCode::D);
+    EXPECT_GT(glm::length(c->transform().position() - before), 1) << "it walks again";
+}
+
+TEST_F(UIGameplayTest, LeavingGoesBlackFirstThenBackToTheMenu) {
+    World& w = StartWithScreen();
+    Click(w, "Leave");
+    EXPECT_EQ(w.activeSceneName(), "arena") << "not before the screen is black";
+    EXPECT_TRUE(StepUntil([&] { return w.activeSceneName() == "menu"; }, 120));
 }
 
 TEST_F(UIGameplayTest, AWeaponWithinReachIsListedAndTakenByClickOrKey) {
@@ -223,6 +251,53 @@ TEST_F(UIGameplayTest, KillNoticesFillTheFeedAndFade) {
     EXPECT_EQ(textOf(lines->GetChild(1)), c->playerName() + " was killed by Cid's Unknow Weapon");
     Step(static_cast<int>(4.0f / kFrame) + 2);
     EXPECT_EQ(lines->childCount(), 0) << "each line goes after its time";
+}
+
+// Two players on the room service: the host's character kills the guest's; both screens
+// show the kill in the feed and both rows in the table, and the guest reads who killed it.
+TEST_F(UIGameplayTest, AKillInAnOnlineMatchReachesBothFeedsAndTables) {
+    Join("host");
+    Join("alice");
+    StartOnlineMatch("death_match", 0, 300, 0);
+    World& host = *worlds[0];
+    World& guest = *worlds[1];
+    Step(static_cast<int>(2.0f / kFrame));  // past the spawn's invincibility
+    CharacterEntity* killer = LocalCharacter(host);
+    CharacterEntity* victim = LocalCharacter(guest);
+    const int victimId = In(guest, [&] { return victim->viewId(); });
+    const std::string killerName = killer->playerName(), victimName = victim->playerName();
+    const std::string weapon = In(host, [&] { return killer->GetWeaponData()->GetTitle(); });
+    In(host, [&] { CopyOf(host, victimId)->ReceiveDamage(killer, 100000); });
+
+    auto text = [&](World& w, const std::string& path) {
+        return In(w, [&] {
+            auto* screen = w.FindObjectOfType<UIGameplay>();
+            Transform* t = screen ? screen->transform().Find(path) : nullptr;
+            Text* label = t ? t->gameObject().GetComponentInChildren<Text>(true) : nullptr;
+            return label ? label->text : std::string("<none>");
+        });
+    };
+    auto feedLines = [&](World& w) {
+        return In(w, [&] {
+            auto* screen = w.FindObjectOfType<UIGameplay>();
+            Transform* t = screen ? screen->transform().Find("KillFeed/Lines") : nullptr;
+            return t ? t->childCount() : 0;
+        });
+    };
+    for (World* w : {&host, &guest}) {
+        ASSERT_TRUE(StepUntil([&] { return feedLines(*w) == 1; }, 30)) << w->name();
+        EXPECT_EQ(text(*w, "KillFeed/Lines"),
+                  victimName + " was killed by " + killerName + "'s " + weapon)
+            << w->name();
+    }
+    EXPECT_EQ(text(guest, "Respawn/KilledBy"), "Killed by " + killerName + " (" + weapon + ")");
+    for (World* w : {&host, &guest}) {
+        ASSERT_TRUE(StepUntil([&] { return text(*w, "ScoreTable/Row1/Kills") == "1"; }, 60))
+            << w->name();
+        EXPECT_EQ(text(*w, "ScoreTable/Row1/Name"), killerName) << w->name();
+        EXPECT_EQ(text(*w, "ScoreTable/Row2/Name"), victimName) << w->name();
+        EXPECT_EQ(text(*w, "ScoreTable/Row2/Deaths"), "1") << w->name();
+    }
 }
 
 TEST_F(UIGameplayTest, EveryCharacterCarriesItsNameLevelAndHealthAbove) {

@@ -26,10 +26,11 @@ const char* kFragmentShader = R"(#version 330 core
 in vec3 worldNormal;
 uniform vec4 color;
 uniform vec3 lightDirection;
+uniform float unlit;
 out vec4 fragment;
 void main() {
     float light = 0.45 + 0.55 * max(dot(normalize(worldNormal), -lightDirection), 0.0);
-    fragment = vec4(color.rgb * light, color.a);
+    fragment = vec4(color.rgb * mix(light, 1.0, unlit), color.a);
 }
 )";
 
@@ -121,7 +122,7 @@ PrimitiveMesh PrimitiveMeshFromName(std::string_view name) {
 
 struct PrimitiveRenderer::Impl {
     GLuint program = 0, vao = 0, vbo = 0;
-    GLint viewProjection = -1, model = -1, color = -1, light = -1;
+    GLint viewProjection = -1, model = -1, color = -1, light = -1, unlit = -1;
     GLint first[5] = {}, count[5] = {};
     ~Impl() {
         if (vbo) glDeleteBuffers(1, &vbo);
@@ -154,6 +155,7 @@ std::unique_ptr<PrimitiveRenderer> PrimitiveRenderer::Create(std::string& error)
     impl->model = glGetUniformLocation(impl->program, "model");
     impl->color = glGetUniformLocation(impl->program, "color");
     impl->light = glGetUniformLocation(impl->program, "lightDirection");
+    impl->unlit = glGetUniformLocation(impl->program, "unlit");
 
     std::vector<Vertex> v;
     auto add = [&](PrimitiveMesh mesh, auto build) {
@@ -191,7 +193,21 @@ void PrimitiveRenderer::Begin(const glm::mat4& viewProjection, Vector3 lightDire
     glUniformMatrix4fv(impl_->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     Vector3 l = Math::Normalized(lightDirection);
     glUniform3f(impl_->light, l.x, l.y, l.z);
+    glUniform1f(impl_->unlit, 0);
     glBindVertexArray(impl_->vao);
+}
+
+void PrimitiveRenderer::SetGlow(bool on) {
+    if (on) {
+        // Light adds to what lies behind it and hides nothing: glows overlap in any order.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glUniform1f(impl_->unlit, on ? 1.0f : 0.0f);
 }
 
 void PrimitiveRenderer::Draw(PrimitiveMesh mesh, const glm::mat4& model, Color color) {
@@ -202,6 +218,7 @@ void PrimitiveRenderer::Draw(PrimitiveMesh mesh, const glm::mat4& model, Color c
 }
 
 void PrimitiveRenderer::End() {
+    SetGlow(false);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -25,6 +25,9 @@ public:
     void Begin(const glm::mat4& viewProjection, Vector3 lightDirection);
     // The unit shape (1 × 1 × 1 around the origin) under the model matrix.
     void Draw(PrimitiveMesh mesh, const glm::mat4& model, Color color);
+    // Glow on: later shapes are unshaded light added to the picture (scaled by their alpha),
+    // tested against depth but writing none; draw them after every solid shape.
+    void SetGlow(bool on);
     void End();
 
 private:
