@@ -33,13 +33,13 @@ struct Costs {
     }
 };
 
-// The gameplay screen and every overhead on or off.
-void ShowHud(World& world, bool shown) {
+// The gameplay screen and the overheads on or off.
+void ShowHud(World& world, bool screen, bool overheads) {
     World::Scope scope(world);
-    for (UIGameplay* screen : world.FindObjectsOfType<UIGameplay>(true))
-        screen->gameObject().SetActive(shown);
+    for (UIGameplay* s : world.FindObjectsOfType<UIGameplay>(true))
+        s->gameObject().SetActive(screen);
     for (UICharacterOverhead* overhead : world.FindObjectsOfType<UICharacterOverhead>(true))
-        overhead->gameObject().SetActive(shown);
+        overhead->gameObject().SetActive(overheads);
 }
 
 void HudCost(benchmark::State& state) {
@@ -89,12 +89,13 @@ void HudCost(benchmark::State& state) {
         overheads = world.FindObjectsOfType<UICharacterOverhead>(true).size();
     }
 
-    Costs with, without;
+    // Blocks in turn: everything, nothing, the overheads alone.
+    Costs with, without, overheadsOnly;
     for (auto _ : state) {
-        for (int block = 0; block < 2 * kBlocks; ++block) {
-            const bool shown = block % 2 == 0;
-            ShowHud(world, shown);
-            Costs& costs = shown ? with : without;
+        for (int block = 0; block < 3 * kBlocks; ++block) {
+            const int arm = block % 3;
+            ShowHud(world, arm == 0, arm != 1);
+            Costs& costs = arm == 0 ? with : arm == 1 ? without : overheadsOnly;
             for (int i = 0; i < kBlock; ++i) {
                 const auto begin = std::chrono::steady_clock::now();
                 frame();
@@ -103,17 +104,20 @@ void HudCost(benchmark::State& state) {
             }
         }
     }
-    ShowHud(world, true);
+    ShowHud(world, true, true);
     const double added = with.Mean() - without.Mean();
     std::printf("overheads %zu\n", overheads);
     std::printf("            mean ms   p99 ms\n");
     std::printf("with HUD    %7.3f  %7.3f\n", with.Mean(), with.P99());
     std::printf("without     %7.3f  %7.3f\n", without.Mean(), without.P99());
+    std::printf("overheads   %7.3f  %7.3f  (the screen off)\n", overheadsOnly.Mean(),
+                overheadsOnly.P99());
     std::printf("HUD adds %.3f ms per frame (target: under 0.2 ms)\n", added);
     state.counters["overheads"] = static_cast<double>(overheads);
     state.counters["with_ms"] = with.Mean();
     state.counters["without_ms"] = without.Mean();
     state.counters["hud_ms"] = added;
+    state.counters["overheads_ms"] = overheadsOnly.Mean() - without.Mean();
 }
 BENCHMARK(HudCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

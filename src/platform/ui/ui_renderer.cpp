@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <backends/imgui_impl_opengl3.h>
 
@@ -55,6 +56,30 @@ struct UIRenderer::Impl {
     std::map<std::string, GLuint> textures;
     std::set<std::string> failedTextures;
     size_t vertices = 0;
+
+    // A text's lines are worked out again only when something they depend on changed: most
+    // texts read the same from frame to frame, and measuring words is the costly part. Entries
+    // of texts not drawn in a frame are dropped after it.
+    struct CachedLayout {
+        std::string text;
+        float fontSize = 0, lineSpacing = 0, scale = 0;
+        Color color{0};
+        bool bold = false, richText = false, wrap = false;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        Rect rect;
+        TextLayout layout;
+        uint64_t drawn = 0;
+
+        bool Matches(const Text& t, const Rect& r, float s) const {
+            return text == t.text && fontSize == t.fontSize && lineSpacing == t.lineSpacing &&
+                   scale == s && color == t.drawColor() && bold == t.bold &&
+                   richText == t.richText && wrap == t.wrap && alignment == t.alignment &&
+                   rect.x == r.x && rect.y == r.y && rect.width == r.width &&
+                   rect.height == r.height;
+        }
+    };
+    std::unordered_map<const Text*, CachedLayout> layouts;
+    uint64_t drawCount = 0;
 
     // Scratch, per frame.
     ImDrawList* list = nullptr;
@@ -119,9 +144,16 @@ struct UIRenderer::Impl {
         auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
         for (uint32_t i : m.indices)
             list->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        // Meshes are mostly one colour: convert it once.
+        Color lastColor(-1);
+        ImU32 packed = 0;
         for (const UIVertex& v : m.vertices) {
             ImVec2 uv = texture ? ImVec2(v.uv.x, v.uv.y) : white;
-            list->PrimWriteVtx(ToScreen(v.position + offset), uv, ToImColor(v.color, alpha));
+            if (v.color != lastColor) {
+                lastColor = v.color;
+                packed = ToImColor(v.color, alpha);
+            }
+            list->PrimWriteVtx(ToScreen(v.position + offset), uv, packed);
         }
         if (texture) list->PopTextureID();
         vertices += m.vertices.size();
@@ -134,14 +166,35 @@ struct UIRenderer::Impl {
         return s.x / scale;
     }
 
-    TextLayout Layout(const Text& t) const {
-        return LayoutText(t, t.rect(), [this](std::string_view s, float size, bool bold) {
-            return Measure(s, size, bold);
-        });
+    const TextLayout& Layout(const Text& t) {
+        CachedLayout& cached = layouts[&t];
+        const Rect& rect = t.rect();
+        if (cached.drawn == 0 || !cached.Matches(t, rect, scale)) {
+            cached.text = t.text;
+            cached.fontSize = t.fontSize;
+            cached.lineSpacing = t.lineSpacing;
+            cached.scale = scale;
+            cached.color = t.drawColor();
+            cached.bold = t.bold;
+            cached.richText = t.richText;
+            cached.wrap = t.wrap;
+            cached.alignment = t.alignment;
+            cached.rect = rect;
+            cached.layout = LayoutText(t, rect, [this](std::string_view s, float size, bool b) {
+                return Measure(s, size, b);
+            });
+        }
+        cached.drawn = drawCount;
+        return cached.layout;
+    }
+
+    void ForgetLayoutsNotDrawn() {
+        std::erase_if(layouts,
+                      [this](const auto& entry) { return entry.second.drawn != drawCount; });
     }
 
     void DrawText(const Text& t, float alpha) {
-        TextLayout layout = Layout(t);
+        const TextLayout& layout = Layout(t);
         float pixels = t.fontSize * scale;
         float pad = (layout.lineHeight - t.fontSize) * 0.5f;
         for (const TextRun& run : layout.runs) {
@@ -157,7 +210,7 @@ struct UIRenderer::Impl {
     void DrawCaret(const InputField& field, float alpha) {
         const Text* t = field.textComponent.get();
         if (!t || !t->isActiveAndEnabled()) return;
-        TextLayout layout = Layout(*t);
+        const TextLayout& layout = Layout(*t);
         Vector2 lineTop;
         if (!layout.runs.empty()) {
             lineTop = layout.runs.front().topLeft;
@@ -309,8 +362,10 @@ void UIRenderer::Draw(World& world, int width, int height) {
     impl_->list = ImGui::GetBackgroundDrawList();
     impl_->height = static_cast<float>(height);
     impl_->vertices = 0;
+    ++impl_->drawCount;
     for (const UIDrawItem& item : ui->drawItems())
         impl_->DrawItem(item);
+    impl_->ForgetLayoutsNotDrawn();
     ImGui::Render();
     if (impl_->options.submitToGL) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     ImGui::SetCurrentContext(previous);

@@ -86,8 +86,9 @@ struct UILayoutWalk {
         ScrollRect* ownScroll = nullptr;
         size_t firstGraphic = ui.items_.size();
         bool groupSeen = false;
+        CastCache& casts = o.world().casts();
         for (const auto& c : o.components()) {
-            auto* node = dynamic_cast<UINode*>(c.get());
+            auto* node = casts.Cast<UINode>(c.get());
             if (!node) continue;
             unsigned kind = node->uiKind();
             if (kind & UI_CANVAS_GROUP) {
