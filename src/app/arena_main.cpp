@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     float frameSeconds = 1.0f / 60.0f;
     app::OnlineOptions online;
     std::string server, regions, createRoom, joinRoom;
-    bool quickPlay = false, matchMaking = false;
+    bool quickPlay = false, matchMaking = false, connect = false;
     CommandLine cl(
         "arena",
         "The arena shooter. Opens the main menu in a window; --headless runs without one.");
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     cl.Flag("matchmaking", "online: wait in matchmaking for other players", &matchMaking);
     cl.Option("players", "N", "places in a room this player makes online (default: 10)",
               &online.maxPlayers);
+    cl.Flag("connect", "open the lobby and connect to --server (or --region) at once", &connect);
     cl.Option("frames", "N",
               "stop after N frames (default: until closed; headless: 600, or the whole match)",
               &frames);
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
               &holdKey);
     std::string menuScreen;
     cl.Option("menu-screen", "NAME",
-              "open the menu on a screen: loadout, shop, settings, result (as after a match "
-              "won, with a reward drawn from the death match's table), create (the room dialog), "
-              "matchmaking, or waiting-room (shown on joining a room; --create-room then makes a "
-              "waiting room that its host starts)",
+              "open the menu on a screen: loadout, shop, settings, lobby, result (as after a "
+              "match won, with a reward drawn from the death match's table), create (the room "
+              "dialog), matchmaking, or waiting-room (shown on joining a room; --create-room then "
+              "makes a waiting room that its host starts)",
               &menuScreen);
     app::AddPlatformOptions(cl, platform);
     if (auto exit = cl.Parse(argc, argv)) return *exit;
@@ -127,10 +128,10 @@ int main(int argc, char** argv) {
         return *exit;
     const int steps = (quickPlay ? 1 : 0) + (createRoom.empty() ? 0 : 1) +
                       (joinRoom.empty() ? 0 : 1) + (matchMaking ? 1 : 0);
-    if (steps > 1 || (steps == 1 && offline)) {
+    if (steps > 1 || (steps == 1 && offline) || (connect && (steps > 0 || offline))) {
         std::fprintf(stderr,
-                     "arena: choose one of --offline, --quick-play, --create-room, --join and "
-                     "--matchmaking\n%s",
+                     "arena: choose one of --offline, --quick-play, --create-room, --join, "
+                     "--matchmaking and --connect\n%s",
                      cl.Usage().c_str());
         return 2;
     }
@@ -238,6 +239,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (offline && !app::StartOfflineMatch(*world, play)) return 1;
+    // The lobby's buttons connect to the server the command line names.
+    if (!onlineRun) app::StoreServer(*world, online);
+    if (connect) app::ConnectFromLobby(*world, online);
     std::unique_ptr<app::OnlineSession> session;
     if (onlineRun) {
         session = std::make_unique<app::OnlineSession>(*world, online);

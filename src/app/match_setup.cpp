@@ -147,7 +147,7 @@ const char* RoomScreenObject(const std::string& screen) {
 
 bool PrepareMenuScreen(World& world, const std::string& screen) {
     if (screen != "loadout" && screen != "shop" && screen != "settings" && screen != "result" &&
-        !RoomScreenObject(screen))
+        screen != "lobby" && !RoomScreenObject(screen))
         return false;
     if (screen == "result") {
         World::Scope scope(world);

@@ -63,9 +63,9 @@ private:
     bool started_ = false;  // one match per click, however often it is pressed meanwhile
 };
 
-// The menu opened on one of its screens ("loadout", "shop", "settings", "result"), for looking
-// at a screen without clicking to it. Prepare runs before the menu loads (for "result" it draws
-// the death match's reward for rank 1, as a won match does) and is false for an unknown name;
+// The menu opened on one of its screens ("loadout", "shop", "settings", "result", "lobby"), for
+// looking at a screen without clicking to it. Prepare runs before the menu loads (for "result" it
+// draws the death match's reward for rank 1, as a won match does) and is false for an unknown name;
 // Open shows the screen once the menu is there.
 bool PrepareMenuScreen(World& world, const std::string& screen);
 void OpenMenuScreen(World& world, const std::string& screen);

@@ -47,6 +47,29 @@ bool ParseRegions(const std::string& text, std::vector<net::RegionEndpoint>& reg
     return !regions.empty();
 }
 
+void StoreServer(World& world, const OnlineOptions& options) {
+    World::Scope scope(world);
+    GameNetworkManager* manager = GameNetworkManager::Singleton();
+    if (!manager) return;
+    manager->masterAddress = options.host;
+    manager->masterPort = options.port;
+    if (!options.region.empty() && options.region != "best") manager->region = options.region;
+}
+
+void ConnectFromLobby(World& world, const OnlineOptions& options) {
+    StoreServer(world, options);
+    OpenMenuScreen(world, "lobby");
+    World::Scope scope(world);
+    GameNetworkManager* manager = GameNetworkManager::Singleton();
+    if (!manager) return;
+    if (options.region == "best")
+        manager->ConnectToBestCloudServer();
+    else if (!options.region.empty())
+        manager->ConnectToRegion();
+    else
+        manager->ConnectToMaster();
+}
+
 OnlineSession::OnlineSession(World& world, OnlineOptions options)
     : world_(world), options_(std::move(options)) {}
 

@@ -32,6 +32,12 @@ bool ParseAddress(const std::string& text, std::string& host, int& port);
 bool ParseRegions(const std::string& text, std::vector<net::RegionEndpoint>& regions,
                   std::string& error);
 
+// In the menu: the command line's server (or region) becomes what the lobby connects to.
+void StoreServer(World& world, const OnlineOptions& options);
+// Opens the lobby and connects as its buttons do: to the region, the best region, or the stored
+// server address.
+void ConnectFromLobby(World& world, const OnlineOptions& options);
+
 class OnlineSession {
 public:
     enum class Status { Running, Finished, Failed };

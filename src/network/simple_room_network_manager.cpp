@@ -76,7 +76,8 @@ void SimpleRoomNetworkManager::Update() {
 void SimpleRoomNetworkManager::ConnectToMaster() {
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
-    nc.rooms().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort));
+    if (!nc.rooms().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort)))
+        return ConnectRefused();
     events().onConnectingToMaster.Invoke();
 }
 
@@ -85,7 +86,7 @@ void SimpleRoomNetworkManager::ConnectToBestCloudServer() {
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
     nc.rooms().SetOfflineMode(false);
-    nc.rooms().ConnectToBestRegion();
+    if (!nc.rooms().ConnectToBestRegion()) return ConnectRefused();
     events().onConnectingToMaster.Invoke();
 }
 
@@ -94,8 +95,17 @@ void SimpleRoomNetworkManager::ConnectToRegion() {
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
     nc.rooms().SetOfflineMode(false);
-    nc.rooms().ConnectToRegion(region);
+    if (!nc.rooms().ConnectToRegion(region)) return ConnectRefused();
     events().onConnectingToMaster.Invoke();
+}
+
+void SimpleRoomNetworkManager::ConnectRefused() {
+    // The service refused at once (an unknown region, a port it cannot use): no connection
+    // will report, so the screens hear of the failure now. A second connect while one is
+    // under way changes nothing.
+    RoomService* client = Rooms();
+    if (client && !client->IsConnected())
+        events().onConnectionError.Invoke(net::DisconnectCause::ConnectFailed);
 }
 
 void SimpleRoomNetworkManager::PlayOffline() {
@@ -438,14 +448,25 @@ NetworkDiscoveryData SimpleRoomNetworkManager::MakeDiscoveryData(const net::Room
     return d;
 }
 
-void SimpleRoomNetworkManager::OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) {
+std::vector<NetworkDiscoveryData> SimpleRoomNetworkManager::MakeRoomList(
+    const std::vector<net::RoomInfo>& rooms) const {
     std::vector<NetworkDiscoveryData> list;
     for (const auto& room : rooms) {
         if (room.customProperties.empty()) continue;
         if (Property<bool>(room.customProperties, CUSTOM_ROOM_MATCH_MAKE, false)) continue;
         list.push_back(MakeDiscoveryData(room));
     }
-    events().onReceivedRoomListUpdate.Invoke(list);
+    return list;
+}
+
+std::vector<NetworkDiscoveryData> SimpleRoomNetworkManager::CurrentRoomList() const {
+    RoomService* client = Rooms();
+    if (!client || !client->InLobby()) return {};
+    return MakeRoomList(client->RoomList());
+}
+
+void SimpleRoomNetworkManager::OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) {
+    events().onReceivedRoomListUpdate.Invoke(MakeRoomList(rooms));
 }
 
 void SimpleRoomNetworkManager::OnCreatedRoom() {

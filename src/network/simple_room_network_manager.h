@@ -122,6 +122,9 @@ public:
     void JoinRandomRoom(net::Properties filter);
     virtual void LeaveRoom();
     virtual std::vector<std::string> GetCustomRoomPropertiesForLobby() const;
+    // The lobby list as the last delivery left it, in the rows onReceivedRoomListUpdate carries
+    // (for a screen that opens after the delivery).
+    std::vector<NetworkDiscoveryData> CurrentRoomList() const;
 
     // Matchmaking.
     void StartMatchMaking();
@@ -178,6 +181,8 @@ protected:
 
 private:
     void CreateRoomWithOptions();
+    void ConnectRefused();
+    std::vector<NetworkDiscoveryData> MakeRoomList(const std::vector<net::RoomInfo>& rooms) const;
     // Creates a room (or plays offline); refused with that log line while matchmaking.
     void CreateRoom(const char* refusal, bool startOnCreated);
     Routine WaitForLevelLoaded();

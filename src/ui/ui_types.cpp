@@ -21,14 +21,10 @@
 
 namespace arena {
 
-namespace {
-
 void ReadUIBase(FieldReader& r, UIBase& s) {
     r("root", s.root)("hideOnAwake", s.hideOnAwake)("moveToLastSiblingOnShow",
                                                     s.moveToLastSiblingOnShow);
 }
-
-}  // namespace
 
 void RegisterUITypes(ComponentRegistry& registry) {
     RegisterWeaponEntryTypes(registry);

@@ -6,6 +6,12 @@
 
 namespace arena {
 
+class UIBase;
+
+// Reads the screen base's fields ("root", "hideOnAwake", "moveToLastSiblingOnShow"), for the
+// readers of screens derived from it.
+void ReadUIBase(FieldReader& r, UIBase& s);
+
 // Registers every screen and widget component of this folder under its class name (the
 // platform's widgets register with RegisterWidgetTypes).
 void RegisterUITypes(ComponentRegistry& registry);

@@ -144,10 +144,9 @@ protected:
 
 TEST_F(MenuTest, TheMenuShowsItsButtonsAndTheBalances) {
     EXPECT_TRUE(Shown("Main/Title"));
-    for (std::string b : {"Play", "Loadout", "Shop", "Settings", "WatchAd", "Quit"})
+    for (std::string b :
+         {"Play", "OnlineRow/Online", "Loadout", "Shop", "Settings", "WatchAd", "Quit"})
         EXPECT_TRUE(Interactable(Find("Main/Buttons/" + b))) << b;
-    EXPECT_FALSE(Interactable(Find("Main/Buttons/OnlineRow/Online")));
-    EXPECT_NE(TextOf("Main/Buttons/OnlineRow/OnlineNote").find("lobby"), std::string::npos);
     EXPECT_EQ(TextOf("Balances/Gold/Text"), "Gold 500 G");
     EXPECT_EQ(TextOf("Balances/Gems/Text"),
               "Gems 5 " + MonetizationManager::Currencies().Find("gems")->symbol);

@@ -135,6 +135,7 @@ bool RoomClient::StartConnection(const std::string& host, uint16_t port) {
     pendingCause_ = DisconnectCause::None;
     lastReason_.clear();
     state_ = ClientState::Connecting;
+    connectStart_ = now_;
     connection_ = transport_->Connect(host, port);
     return true;
 }
@@ -360,6 +361,14 @@ void RoomClient::Service(double now) {
 }
 
 void RoomClient::WatchSilence() {
+    if (connection_ && !heard_ && !offline_ && state_ == ClientState::Connecting &&
+        now_ - connectStart_ >= settings_.connectTimeout) {
+        Log(2, "no answer from the server within " + Seconds(now_ - connectStart_));
+        pendingCause_ = DisconnectCause::ConnectFailed;
+        connection_->Disconnect();
+        PollConnection();
+        return;
+    }
     if (!connection_ || !heard_) return;
     double quiet = now_ - lastHeard_;
     if (!silent_ && quiet >= settings_.silenceWarning) {

@@ -50,6 +50,9 @@ struct ClientSettings {
     // timed out, which takes the client out of its room.
     double silenceWarning = 2.5;
     double silenceTimeout = 8.0;
+    // A server that does not take the connection within this many seconds is given up as
+    // unreachable (ConnectFailed), rather than after the transport's own patience.
+    double connectTimeout = 10.0;
     std::function<void(int level, const std::string&)> log;  // 0 info, 1 warning, 2 error
 };
 
@@ -202,6 +205,7 @@ private:
 
     std::vector<RegionProbe> probes_;
     double probeStart_ = 0;
+    double connectStart_ = 0;
     std::vector<std::pair<std::string, int>> regionPings_;
 
     double now_ = 0;

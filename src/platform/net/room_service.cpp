@@ -13,6 +13,12 @@ bool RoomService::ConnectToRegion(const std::string& region) {
 bool RoomService::ConnectToBestRegion() {
     return client_->ConnectToBestRegion();
 }
+std::vector<std::string> RoomService::RegionNames() const {
+    std::vector<std::string> names;
+    for (const auto& r : client_->settings().regions)
+        names.push_back(r.name);
+    return names;
+}
 void RoomService::Disconnect() {
     client_->Disconnect();
 }
@@ -33,6 +39,13 @@ net::DisconnectCause RoomService::LastDisconnectCause() const {
 }
 int RoomService::Ping() const {
     return client_->Ping();
+}
+const std::string& RoomService::Region() const {
+    return client_->Region();
+}
+net::ServiceCounts RoomService::Counts() const {
+    const net::AppStats& s = client_->Stats();
+    return {s.players, s.playersInRooms, s.playersOnMaster, s.rooms};
 }
 bool RoomService::ServerSilent() const {
     return client_->ServerSilent();

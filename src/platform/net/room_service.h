@@ -24,6 +24,8 @@ public:
     bool ConnectToMaster(const std::string& host, uint16_t port);
     bool ConnectToRegion(const std::string& region);
     bool ConnectToBestRegion();
+    // The names of the regions this client knows, in configured order.
+    std::vector<std::string> RegionNames() const;
     void Disconnect();
     // Offline: a local room without a server, the player its master.
     void SetOfflineMode(bool offline);
@@ -34,6 +36,11 @@ public:
     net::DisconnectCause LastDisconnectCause() const;
     // Round-trip time in milliseconds from the last ping (0 before any).
     int Ping() const;
+    // The region the server named when it let this client in (empty before).
+    const std::string& Region() const;
+    // The service's counts as the server last reported them: players connected, in rooms, on
+    // the master without a room, and rooms.
+    net::ServiceCounts Counts() const;
     // Nothing heard from the server for a few seconds (the connection may be lost), and for how
     // long (0 while no connection is up).
     bool ServerSilent() const;

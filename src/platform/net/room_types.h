@@ -43,6 +43,11 @@ struct RoomOptions {
     Properties initialProperties;
 };
 
+// What the service counts across the application.
+struct ServiceCounts {
+    int players = 0, playersInRooms = 0, playersOnMaster = 0, rooms = 0;
+};
+
 struct RegionEndpoint {
     std::string name, host;
     uint16_t port = 5055;
