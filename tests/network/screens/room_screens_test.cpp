@@ -225,6 +225,16 @@ TEST_F(RoomScreensTest, RuleUpdateSplitsTheListAndTeamChangeStopsAtHalfTheRoom) 
     Step(20);
     EXPECT_TRUE(hostRoom.waitingTeamAPlayers.contains(UserId(host)));
     EXPECT_TRUE(WaitingRoom(g1).waitingTeamAPlayers.contains(UserId(host)));
+
+    // A rule this game does not know: its name shows, its options do not, and players who have
+    // a side stay in the team lists rather than in a hidden one.
+    In(host, [] { SetRoomProperty("G", net::NetValue(std::string("capture_the_flag"))); });
+    ASSERT_TRUE(
+        StepUntil([&] { return Text(g1, "WaitingRoom/Info/Cards/Rule") == "capture_the_flag"; }));
+    UIWaitingRoom& g1Room = WaitingRoom(g1);
+    EXPECT_FALSE(In(g1, [&] { return g1Room.textBotCount->gameObject().activeSelf(); }));
+    EXPECT_TRUE(In(g1, [&] { return g1Room.waitingPlayerTeamAListRoot->activeSelf(); }));
+    EXPECT_EQ(g1Room.waitingTeamAPlayers.size() + g1Room.waitingTeamBPlayers.size(), 3u);
 }
 
 TEST_F(RoomScreensTest, SizeCheck) {
