@@ -67,7 +67,11 @@ void ChatterEntity::Awake() {
     // What a player typed is shown as typed, never read as colour or weight.
     if (Text* t = chatBubbleText.get()) t->richText = false;
     OnRpcFrom(chat_calls::RpcShowChat, [this](const RpcInfo& info, const std::string& message) {
-        if (FromOwner(info) && Receivable(info, &message)) RpcShowChat(message);
+        if (!FromOwner(info) || !Receivable(info, &message)) return;
+        RpcShowChat(message);
+        const net::NetworkPlayer* owner = Owner();
+        Debug::LogDebug("Chat: " + (owner ? owner->nickname : std::string("?")) + " says \"" +
+                        ChatDisplayText(message) + "\"");
     });
     OnRpcFrom(chat_calls::RpcShowEmoticon, [this](const RpcInfo& info, int id) {
         if (FromOwner(info) && Receivable(info, nullptr)) RpcShowEmoticon(id);
@@ -149,10 +153,12 @@ void ChatterEntity::FitChatBubble(const std::string& text) {
     auto* rect = chatBubbleRoot ? chatBubbleRoot->GetComponent<RectTransform>() : nullptr;
     if (!t || !rect) return;
     // The bubble is laid out before the font measures the text, so it is sized by the
-    // estimate, with room for the words that wrapping moves to the next line.
+    // estimate, with room to spare: one line is not wrapped at all (a wider text than
+    // estimated runs into the margin), more lines get room for the words wrapping moves down.
     float inner = std::max(chatBubbleMaxWidth - 2 * chatBubblePadding, t->fontSize);
-    float width = EstimateTextWidth(text, t->fontSize, t->bold) * 1.1f;
-    int lines = std::max(1, static_cast<int>(std::ceil(width / inner)));
+    float width = EstimateTextWidth(text, t->fontSize, t->bold) * 1.15f;
+    int lines = width <= inner ? 1 : static_cast<int>(std::ceil(width * 1.1f / inner));
+    t->wrap = lines > 1;
     float w = lines > 1 ? chatBubbleMaxWidth : width + 2 * chatBubblePadding;
     float h =
         static_cast<float>(lines) * t->fontSize * 1.3f * t->lineSpacing + 2 * chatBubblePadding;

@@ -9,7 +9,9 @@
 #include "platform/input/input_devices.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui_system.h"
 #include "ui/widget_values.h"
 
@@ -59,6 +61,7 @@ void UIChat::Update() {
         else
             ShowEnterChatField();
     }
+    KeepCaretInView();
     ChatterEntity* local = ChatterEntity::Local();
     bool notice = local && !local->lastNotice().empty() &&
                   Time::realtimeSinceStartup() - local->lastNoticeTime() < noticeVisibleDuration;
@@ -98,6 +101,18 @@ void UIChat::SendChatMessage() {
 
 void UIChat::SendEmoticon(int id) {
     if (ChatterEntity* local = ChatterEntity::Local()) local->CmdSendEmoticon(id);
+}
+
+void UIChat::KeepCaretInView() {
+    InputField* field = enterChatField.get();
+    Text* text = field ? field->textComponent.get() : nullptr;
+    auto* rect = text ? text->GetComponent<RectTransform>() : nullptr;
+    if (!rect || !enterChatFieldVisible) return;
+    // The field does not scroll: a text longer than it shows its end, where the caret is, and
+    // the field's mask cuts the beginning.
+    float width = EstimateTextWidth(field->text(), text->fontSize, text->bold);
+    text->alignment =
+        width > rect->rect().width * 0.9f ? TextAnchor::MiddleRight : TextAnchor::MiddleLeft;
 }
 
 void UIChat::FocusField() {

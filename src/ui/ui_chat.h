@@ -40,6 +40,7 @@ public:
 
 private:
     void FocusField();
+    void KeepCaretInView();
     void ClearSelection();
 };
 
