@@ -23,6 +23,7 @@
 #include "platform/input/input_devices.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "rules/base_network_game_rule.h"
 #include "rules/death_match_network_game_rule.h"
 #include "ui/ui_black_fade.h"
 #include "ui/ui_scores.h"
@@ -160,6 +161,24 @@ void UIGameplay::UpdateRankings(const std::vector<NetworkGameScore>& rankings) {
     }
 }
 
+namespace {
+
+// A name in its side's colour for the kill feed of a team match; as it is otherwise. Text on
+// the feed's dark plate takes the light blue of the same colour-blind-safe palette for team A.
+std::string InTeamColour(const std::string& name) {
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    if (!manager || !manager->gameRule || !manager->gameRule->IsTeamGameplay()) return name;
+    for (CharacterEntity* c : World::Current().FindObjectsOfType<CharacterEntity>()) {
+        if (c->playerName() != name) continue;
+        if (c->playerTeam() == Team::TeamA) return "<color=#56B4E9>" + name + "</color>";
+        if (c->playerTeam() == Team::TeamB) return "<color=#E69F00>" + name + "</color>";
+        break;
+    }
+    return name;
+}
+
+}  // namespace
+
 void UIGameplay::KillNotify(const std::string& killerName, const std::string& victimName,
                             const std::string& weaponId) {
     WeaponData* weapon = GameInstance::GetWeapon(MonetizationUtils::MakeHashId(weaponId));
@@ -171,7 +190,7 @@ void UIGameplay::KillNotify(const std::string& killerName, const std::string& vi
         killedByText_ = "Killed by " + killerName + " (" + weaponName + ")";
     }
     if (!uiKillNotifies) return;
-    uiKillNotifies->Notify(killerName, victimName, weaponName, icon);
+    uiKillNotifies->Notify(InTeamColour(killerName), InTeamColour(victimName), weaponName, icon);
 }
 
 void UIGameplay::AddAttribute(const std::string& name) {

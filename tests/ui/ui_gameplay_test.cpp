@@ -323,6 +323,17 @@ TEST_F(UIGameplayTest, EveryCharacterCarriesItsNameLevelAndHealthAbove) {
               player->playerTeam() == Team::TeamA)
         << "blue for team A, orange for team B";
 
+    // The kill feed names each side in its colour.
+    In(w, [&] { screen->KillNotify("Target", player->playerName(), "pistol"); });
+    Step();
+    Transform* lines = &Find("KillFeed/Lines")->transform();
+    ASSERT_EQ(lines->childCount(), 1);
+    std::string line = lines->GetChild(0)->gameObject().GetComponentInChildren<Text>()->text;
+    const char* colour = player->playerTeam() == Team::TeamA ? "#56B4E9" : "#E69F00";
+    EXPECT_EQ(line.find(std::string("<color=") + colour + ">" + player->playerName() + "</color>"),
+              0u)
+        << line;
+
     In(w, [&] { bot->SetHp(bot->TotalHp() / 2); });
     Step();
     EXPECT_NEAR(theirs->fillHp->fillAmount, 0.5f, 0.01f);
@@ -353,6 +364,17 @@ TEST_F(UIGameplayTest, OnATouchScreenTheJoystickMovesTheCharacter) {
     input->TouchUp(0, stick + Vector2(150, 0));
     Step(2);
     EXPECT_EQ(In(w, [] { return InputManager::GetAxis("Horizontal", false); }), 0);
+
+    // The whole table is held open with its button, as with Tab on a desktop.
+    Vector2 scores = In(w, [&] {
+        return Find("MobileControls/Scores")->GetComponent<RectTransform>()->rect().center();
+    });
+    input->TouchDown(0, scores);
+    Step(3);
+    EXPECT_TRUE(Shown("ScoreTable"));
+    input->TouchUp(0, scores);
+    Step(3);
+    EXPECT_FALSE(Shown("ScoreTable"));
 }
 
 }  // namespace
