@@ -294,7 +294,10 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
             totalArmor > 0 ? static_cast<float>(c.Armor()) / static_cast<float>(totalArmor) : 0);
 
     bool dead = c.Hp() < 1;
-    if (dead) {
+    BaseNetworkGameManager* manager = c.NetworkManager.get();
+    // Once the match is over nobody respawns: the end display and the table take the screen.
+    bool ended = manager && manager->IsMatchEnded();
+    if (dead && !ended) {
         if (!isRespawnShown) {
             SetActive(respawnUiContainer, true);
             isRespawnShown = true;
@@ -308,6 +311,8 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
         SetActive(respawnButtonContainer, remain == 0);
         SetText(textKilledBy, killedByText_);
         FollowKiller(c);
+    } else if (dead) {
+        SetActive(respawnUiContainer, false);
     } else {
         if (!killerName_.empty()) FollowKiller(c);
         SetActive(respawnUiContainer, false);
@@ -366,7 +371,6 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
         SetActive(reloadTimeContainer, false);
     }
 
-    BaseNetworkGameManager* manager = c.NetworkManager.get();
     if (textMatchCountDown && manager) {
         float t = manager->RemainsMatchTime();
         textMatchCountDown->text = t <= 0 ? std::string() : Format::ClockFromSeconds(t);

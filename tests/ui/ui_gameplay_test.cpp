@@ -132,6 +132,20 @@ TEST_F(UIGameplayTest, ADeadPlayerWaitsForTheCountdownThenRespawnsWithTheButton)
     EXPECT_GT(glm::length(c->transform().position() - before), 1) << "it walks again";
 }
 
+TEST_F(UIGameplayTest, AtTheEndTheTableTakesTheScreenAndNobodyIsOfferedARespawn) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    In(w, [&] { c->SetHp(0); });
+    Step();
+    EXPECT_TRUE(Shown("Respawn"));
+    In(w, [&] { Rule(w, "death_match")->SetMatchTimeCountdown(0); });
+    ASSERT_TRUE(StepUntil([&] { return Manager(w).IsMatchEnded(); }, 120));
+    Step();
+    EXPECT_FALSE(Shown("Respawn"));
+    EXPECT_TRUE(Shown("MatchEnd"));
+    EXPECT_TRUE(Shown("ScoreTable"));
+}
+
 TEST_F(UIGameplayTest, LeavingGoesBlackFirstThenBackToTheMenu) {
     World& w = StartWithScreen();
     Click(w, "Leave");
