@@ -323,7 +323,7 @@ void UIGameplay::UpdateCharacter(CharacterEntity& c) {
 
     if (randomAttributes) {
         GameObject& panel = randomAttributes->gameObject();
-        if (dead || c.statPoint() <= 0 || !canRandomAttributes) {
+        if (dead || ended || c.statPoint() <= 0 || !canRandomAttributes) {
             SetActive(panel, false);
             isRandomedAttributesShown = false;
         } else if (!isRandomedAttributesShown) {

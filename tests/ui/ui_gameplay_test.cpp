@@ -144,6 +144,13 @@ TEST_F(UIGameplayTest, AtTheEndTheTableTakesTheScreenAndNobodyIsOfferedARespawn)
     EXPECT_FALSE(Shown("Respawn"));
     EXPECT_TRUE(Shown("MatchEnd"));
     EXPECT_TRUE(Shown("ScoreTable"));
+    // Nor is an upgrade, to a living character with a point to spend.
+    In(w, [&] {
+        c->SetHp(c->TotalHp());
+        c->set_statPoint(1);
+    });
+    Step(static_cast<int>(1.0f / kFrame) + 2);
+    EXPECT_FALSE(Shown("Attributes"));
 }
 
 TEST_F(UIGameplayTest, LeavingGoesBlackFirstThenBackToTheMenu) {
