@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "wire_breakdown.h"
 
 namespace bench {
 
@@ -37,13 +40,15 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() { Stop(); }
 
-    bool Start(const std::vector<std::string>& argv) {
+    // With withErrors, the standard error joins the output (the game logs there).
+    bool Start(const std::vector<std::string>& argv, bool withErrors = false) {
         int out[2];
         if (pipe(out) != 0) return false;
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
+            if (withErrors) dup2(out[1], STDERR_FILENO);
             close(out[0]);
             close(out[1]);
             std::vector<char*> args;
@@ -84,6 +89,22 @@ public:
             }
             buffer_.append(chunk, static_cast<size_t>(n));
         }
+    }
+
+    // Reads what the process has written so far and forgets it, so that a chatty process never
+    // blocks on a full pipe.
+    void Drain() {
+        char chunk[4096];
+        while (fd_ >= 0) {
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n > 0) continue;
+            if (n == 0 || errno != EAGAIN) {
+                close(fd_);
+                fd_ = -1;
+            }
+            break;
+        }
+        buffer_.clear();
     }
 
     // CPU time (user and system) the process has used so far, in seconds.
@@ -189,6 +210,11 @@ public:
     }
 
     uint16_t listenPort() const { return listenPort_; }
+    // Tallies what passes each way into these (null: stop), from now on.
+    void Record(WireBreakdown* down, WireBreakdown* up) {
+        downBreakdown_ = down;
+        upBreakdown_ = up;
+    }
     const WireCount& toClient() const { return down_; }
     const WireCount& toServer() const { return up_; }
 
@@ -227,6 +253,8 @@ private:
                     hasClient_ = true;
                     up_.datagrams++;
                     up_.payload += static_cast<uint64_t>(n);
+                    if (WireBreakdown* b = upBreakdown_)
+                        b->Add({reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(n)});
                     sendto(back_, data, static_cast<size_t>(n), 0,
                            reinterpret_cast<const sockaddr*>(&server_), sizeof server_);
                 }
@@ -236,6 +264,8 @@ private:
                 if (n >= 0 && hasClient_) {
                     down_.datagrams++;
                     down_.payload += static_cast<uint64_t>(n);
+                    if (WireBreakdown* b = downBreakdown_)
+                        b->Add({reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(n)});
                     sendto(front_, data, static_cast<size_t>(n), 0,
                            reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
                 }
@@ -248,6 +278,7 @@ private:
     sockaddr_in server_{}, client_{};
     bool hasClient_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<WireBreakdown*> downBreakdown_{nullptr}, upBreakdown_{nullptr};
     std::thread thread_;
     WireCount up_, down_;
 };
