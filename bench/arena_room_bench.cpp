@@ -49,7 +49,8 @@ void ArenaRoom(benchmark::State& st) {
     constexpr double kWarmup = 5, kSeconds = 10;
     std::vector<Traffic> traffic;
     double masterCpuPerFrameMs = 0, masterCpuShare = 0;
-    bench::WireBreakdown clientDown, masterUp;
+    bench::WireBreakdown clientDown, masterDown, masterUp;
+    masterUp.NamesFrom(&masterDown);
     for (auto _ : st) {
         bench::ServerProcess server;
         if (!server.Start({"--max-peers", "64"})) {
@@ -89,6 +90,9 @@ void ArenaRoom(benchmark::State& st) {
             } else {
                 args.insert(args.end(), {"--join", room});
             }
+            // Watched from the start, so that the room's method numbers are known.
+            if (i == 0) relay->Record(&masterDown, &masterUp);
+            if (i == 1) relay->Record(&clientDown, nullptr);
             auto client = std::make_unique<bench::ChildProcess>();
             if (!client->Start(args, true)) {
                 st.SkipWithError("arena did not start");
@@ -119,8 +123,8 @@ void ArenaRoom(benchmark::State& st) {
                              r->toClient().datagrams, r->toServer().WireBytes()});
             return v;
         };
-        if (relays.size() > 1) relays[1]->Record(&clientDown, nullptr);
-        relays[0]->Record(nullptr, &masterUp);
+        clientDown.Count(true);
+        masterUp.Count(true);
         const auto before = snapshot();
         const double cpu0 = clients[0]->CpuSeconds();
         const auto t0 = Clock::now();
@@ -128,6 +132,8 @@ void ArenaRoom(benchmark::State& st) {
         const auto after = snapshot();
         const double cpu1 = clients[0]->CpuSeconds();
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        clientDown.Count(false);
+        masterUp.Count(false);
         for (auto& r : relays)
             r->Record(nullptr, nullptr);
         traffic.clear();

@@ -47,9 +47,9 @@ void RaiseFileLimit() {
     }
 }
 
-// A state update as NetworkTransform writes one (23 bytes), its first four carrying the time it
-// was sent.
-constexpr size_t kStateBytes = 23;
+// A state update as NetworkTransform writes one for a moving character (16 bytes), its first four
+// carrying the time it was sent.
+constexpr size_t kStateBytes = 16;
 
 struct Latencies {
     std::vector<int32_t> states, rpcs;

@@ -26,10 +26,19 @@ class WireBreakdown {
 public:
     static constexpr size_t kIpUdpBytes = 20 + 8;
 
+    // Counts from now on, or stops. Method numbers are learned from every datagram seen.
+    void Count(bool on) {
+        std::lock_guard lock(mutex_);
+        counting_ = on;
+    }
+
+    // Takes the method numbers from another breakdown (the other way of the same client).
+    void NamesFrom(const WireBreakdown* other) { namesFrom_ = other; }
+
     // One datagram as it came off the socket (without IPv4 and UDP headers).
     void Add(std::span<const uint8_t> d) {
         std::lock_guard lock(mutex_);
-        ++datagrams_;
+        if (counting_) ++datagrams_;
         Count("IPv4+UDP headers", kIpUdpBytes);
         if (d.size() < 2) return Count("ENet: other", d.size());
         uint16_t peer = 0;
@@ -82,7 +91,7 @@ public:
                 Count("ENet: pings", header);
             } else {
                 Count("ENet: command headers", header);
-                ++messages_;
+                if (counting_) ++messages_;
                 Payload(d.subspan(at + header, length),
                         command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
                             command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT);
@@ -113,7 +122,20 @@ public:
     }
 
 private:
-    void Count(const std::string& what, size_t bytes) { bytes_[what] += bytes; }
+    void Count(const std::string& what, size_t bytes) {
+        if (counting_) bytes_[what] += bytes;
+    }
+
+    std::string Name(const std::string& name, size_t number) const {
+        if (number == 0) return name;
+        if (namesFrom_) {
+            std::lock_guard lock(namesFrom_->mutex_);
+            auto it = namesFrom_->methods_.find(number);
+            if (it != namesFrom_->methods_.end()) return it->second;
+        }
+        auto it = methods_.find(number);
+        return it != methods_.end() ? it->second : "#" + std::to_string(number);
+    }
 
     void Payload(std::span<const uint8_t> p, bool fragment) {
         if (fragment) return Count("fragments of large messages", p.size());
@@ -122,21 +144,34 @@ private:
         auto decoded = arena::net::Decode(p);
         if (!decoded.message) return Count("undecodable", p.size());
         const auto& m = *decoded.message;
-        if (auto* rpc = std::get_if<arena::net::RpcEvent>(&m))
-            return Count("call " + rpc->method, p.size());
-        if (auto* s = std::get_if<arena::net::SerializeEvent>(&m)) {
+        if (auto* names = std::get_if<arena::net::MethodNames>(&m)) {
+            for (size_t i = 0; i < names->names.size(); ++i)
+                methods_[names->first + i] = names->names[i];
+        }
+        if (auto* rpc = std::get_if<arena::net::RpcEvent>(&m)) {
+            return Count("call " + Name(rpc->method, rpc->methodIndex), p.size());
+        }
+        if (auto* rpc = std::get_if<arena::net::Rpc>(&m))
+            return Count("call " + Name(rpc->method, rpc->methodIndex), p.size());
+        auto states = [&](const std::vector<arena::net::SerializeEntry>& entries) {
             size_t state = 0;
-            for (auto& e : s->entries)
+            for (auto& e : entries)
                 state += e.state.size();
             Count("states: object state bytes", state);
-            return Count("states: message framing", p.size() - state);
-        }
+            Count("states: message framing", p.size() - state);
+        };
+        if (auto* s = std::get_if<arena::net::SerializeEvent>(&m)) return states(s->entries);
+        if (auto* s = std::get_if<arena::net::Serialize>(&m)) return states(s->entries);
         Count(arena::net::MessageName(m), p.size());
     }
 
     mutable std::mutex mutex_;
     std::map<std::string, uint64_t> bytes_;
     uint64_t datagrams_ = 0, messages_ = 0;
+    bool counting_ = false;
+    // The room's method numbers, as the server tells them to the client watched.
+    std::map<size_t, std::string> methods_;
+    const WireBreakdown* namesFrom_ = nullptr;
 };
 
 }  // namespace bench

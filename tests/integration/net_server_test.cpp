@@ -58,6 +58,8 @@ TEST(ServerCommandLine, HelpAndBadOptions) {
         {{"--max-peers-per-address", "0"}, 2},
         {{"--handshake-rate", "0"}, 2},
         {{"--handshake-rate", "100000", "--help"}, 0},
+        {{"--pass-interval", "1001"}, 2},
+        {{"--pass-interval", "0", "--help"}, 0},
         {{"stray"}, 2},
     };
     for (auto& c : cases) {
@@ -172,6 +174,41 @@ TEST_F(ServerProcess, ThreeClientsMeetAndANewMasterCarriesOnWhenTheMasterIsKille
     EXPECT_TRUE(c.client.InRoom());
 }
 
+// What one flush and one server pass carry is packed into datagrams up to the MTU: a burst of
+// many datagrams' worth arrives whole and in order, the calls by name and by number alike.
+TEST_F(ServerProcess, ABurstLargerThanADatagramArrivesWholeAndInOrder) {
+    NetClient b("bob"), c("carol");
+    auto both = [&] {
+        b.Step();
+        c.Step();
+    };
+    for (NetClient* p : {&b, &c}) {
+        p->client.ConnectToMaster("127.0.0.1", port_);
+        ASSERT_TRUE(
+            WaitFor([&] { return p->client.IsConnectedAndReady(); }, 10, [&] { p->Step(); }));
+    }
+    b.client.CreateRoom("burst", {});
+    ASSERT_TRUE(WaitFor([&] { return b.client.InRoom(); }, 10, both));
+    c.client.JoinRoom("burst");
+    ASSERT_TRUE(WaitFor([&] { return c.client.InRoom(); }, 10, both));
+    constexpr int kCalls = 400;  // about 40 KiB: thirty datagrams and more
+    const std::string filler(90, 'x');
+    for (int round = 0; round < 2; ++round) {
+        c.seen.rpcs.clear();
+        for (int i = 0; i < kCalls; ++i)
+            b.client.SendRpc(999, "Burst", RpcTarget::Others, 0, {NetValue(i), NetValue(filler)});
+        b.client.Flush();
+        ASSERT_TRUE(
+            WaitFor([&] { return c.seen.rpcs.size() >= static_cast<size_t>(kCalls); }, 10, both))
+            << "round " << round << ": " << c.seen.rpcs.size() << " of " << kCalls;
+        ASSERT_EQ(c.seen.rpcs.size(), static_cast<size_t>(kCalls));
+        for (int i = 0; i < kCalls; ++i) {
+            EXPECT_EQ(c.seen.rpcs[i].method, "Burst");
+            EXPECT_EQ(c.seen.rpcs[i].args[0], NetValue(i)) << "round " << round;
+        }
+    }
+}
+
 TEST_F(ServerProcess, AnotherApplicationIdIsRefusedWithTheReason) {
     NetClient stranger("stranger", "other-game");
     stranger.client.ConnectToMaster("127.0.0.1", port_);
@@ -191,9 +228,9 @@ TEST_F(ServerProcess, MalformedTrafficClosesOnlyThatPeer) {
 
     // The client refuses to encode bad values, so the junk goes out on a bare connection.
     std::vector<std::vector<uint8_t>> junk = {
-        {13, 1, 0, 0, 0, 1, 0, 'm', 0, 0, 0, 0, 0, 0xff, 0x00},  // argument count past the end
-        {250, 1, 2, 3},                                          // unknown opcode
-        {5, 0xff, 0xff},                                         // huge name length
+        {13, 1, 0, 1, 0, 'm', 0, 0xff},  // argument count over its bound
+        {250, 1, 2, 3},                  // unknown opcode
+        {5, 0xff, 0xff},                 // huge name length
     };
     auto transport = MakeEnetClientTransport();
     for (auto& bytes : junk) {

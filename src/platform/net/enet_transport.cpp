@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace arena::net {
 namespace {
 
 constexpr size_t kChannels = LaneOrder::kChannels;
+// What a client holds between flushes before it hands the messages to ENet anyway.
+constexpr size_t kMaxHeldSendBytes = 64 * 1024;
+// Datagrams a paced server lets wait in its socket between passes under load.
+constexpr double kPassDatagrams = 32;
 // How far past what a peer has delivered its messages may run on one channel (see
 // RunsTooFarAhead).
 constexpr uint16_t kMaxReliableAhead = 1024;
@@ -122,9 +127,14 @@ public:
         if (host_) enet_host_destroy(host_);
     }
 
+    // Held until Flush, so that what a frame (or several, at the send rate) queues leaves in as
+    // few datagrams as the MTU allows: ENet would otherwise send it on the next Poll.
     void Send(std::span<const uint8_t> bytes, Channel channel) override {
         if (!peer_ || !connected_) return;
-        SendPacket(peer_, order_, bytes, channel);
+        held_.push_back(Held{channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        heldBytes_ += bytes.size();
+        // A caller that never flushes still gets its messages out, in MTU-sized batches.
+        if (heldBytes_ >= kMaxHeldSendBytes) Release();
     }
     bool Poll(TransportEvent& event) override {
         Pump();
@@ -134,10 +144,13 @@ public:
         return true;
     }
     void Flush() override {
+        Release();
         if (host_) enet_host_flush(host_);
     }
     void Disconnect() override {
         if (!peer_) return;
+        held_.clear();
+        heldBytes_ = 0;
         if (connected_) {
             // Tell the server, then drop the peer: nothing more is read from it.
             enet_peer_disconnect_now(peer_, 0);
@@ -213,6 +226,16 @@ private:
         }
     }
 
+    // Hands what Send held to ENet, in order.
+    void Release() {
+        if (peer_ && connected_) {
+            for (Held& h : held_)
+                SendPacket(peer_, order_, h.bytes, h.channel);
+        }
+        held_.clear();
+        heldBytes_ = 0;
+    }
+
     void Received(std::vector<uint8_t> bytes) {
         TransportEvent e;
         e.kind = TransportEvent::Kind::Received;
@@ -225,6 +248,12 @@ private:
     bool connected_ = false;
     LaneOrder order_;
     std::deque<TransportEvent> events_;
+    struct Held {
+        Channel channel;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Held> held_;
+    size_t heldBytes_ = 0;
 };
 
 class EnetClientTransport : public ClientTransport {
@@ -246,7 +275,7 @@ struct EnetServer::Impl : ServerOutput {
     std::unordered_map<PeerId, ENetPeer*> peers;
     std::unordered_map<PeerId, LaneOrder> orders;
     PeerId nextPeer = 1;
-    double nextRevive = 0;
+    double nextRevive = 0, nextPass = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     Options options;
     // Connection requests per IP address (token buckets), and whether a request went through
@@ -513,13 +542,27 @@ double EnetServer::Now() const {
 
 void EnetServer::Service(int timeoutMs) {
     Impl& s = *impl_;
+    // Passes are paced (see Options::passInterval): until the next one is due, datagrams wait in
+    // the socket, so that one pass relays what several senders sent to each peer in one datagram
+    // (their acknowledgements with it).
+    const bool paced = s.options.passInterval > 0;
+    if (paced) {
+        const double wait = s.nextPass - s.Now();
+        if (wait > 0) {
+            const double most = std::max(0, timeoutMs) / 1000.0;
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, most)));
+            if (wait > most) return;
+        }
+    }
+    const double passStart = s.Now();
+    const enet_uint32 receivedBefore = s.host->totalReceivedPackets;
     ENetEvent ev;
     // One socket pass (which also sends what is queued), then the events it gathered without
     // further socket calls: what the handlers queue leaves in one flush at the end, so each
     // peer gets one datagram per pass instead of one per message. Bounded, so that a flood of
     // traffic still lets the logic tick.
     Impl::Servicing() = &s;
-    int got = enet_host_service(s.host, &ev, static_cast<enet_uint32>(timeoutMs));
+    int got = enet_host_service(s.host, &ev, paced ? 0 : static_cast<enet_uint32>(timeoutMs));
     Impl::Servicing() = nullptr;
     s.PinHandshakes();
     for (int handled = 0; got > 0 && handled < 8192;
@@ -574,6 +617,13 @@ void EnetServer::Service(int timeoutMs) {
             ReviveRetransmissions(peer);
     }
     enet_host_flush(s.host);
+    if (paced) {
+        // The busier the socket, the sooner the next pass: about kPassDatagrams wait in it
+        // between passes under load, far below what its buffer holds.
+        const double received = s.host->totalReceivedPackets - receivedBefore;
+        const double share = received > kPassDatagrams ? kPassDatagrams / received : 1.0;
+        s.nextPass = passStart + s.options.passInterval * share;
+    }
 }
 
 }  // namespace arena::net

@@ -36,6 +36,10 @@ public:
         size_t maxPeersPerAddress = 32;
         // Connection requests one IP address may make: sustained rate and burst.
         double handshakesPerSecond = 8, handshakeBurst = 32;
+        // Seconds between socket passes when traffic is light (shorter under load). What one pass
+        // relays leaves in one flush, so a peer gets what all its room sent meanwhile in one
+        // datagram (as many as the MTU needs) instead of one per sender. 0: a pass per arrival.
+        double passInterval = 1.0 / 30;
     };
     // Null, with the reason in error, when the address cannot be bound.
     static std::unique_ptr<EnetServer> Start(const Options& options, ServerConfig config,
@@ -43,7 +47,8 @@ public:
     ~EnetServer();
 
     uint16_t port() const;
-    // Waits up to timeoutMs for traffic, handles all of it, ticks the logic and flushes.
+    // Waits up to timeoutMs for the next pass (for traffic, unpaced); a pass handles all the
+    // traffic there is, ticks the logic and flushes.
     void Service(int timeoutMs);
     ServerLogic& logic();
     // Seconds since the server started, on the clock the logic sees.

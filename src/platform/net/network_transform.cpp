@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/engine/fields.h"
 #include "platform/engine/world.h"
@@ -11,13 +12,24 @@ namespace arena {
 
 namespace {
 
-constexpr uint8_t kStateFormat = 1;
+// The first byte: the format in the low three bits, then what the state holds.
+constexpr uint8_t kStateFormat = 2;
+constexpr uint8_t kFormatMask = 0x07;
+constexpr uint8_t kVerticalVelocityFlag = 0x08;  // vertical velocity present (not zero)
+constexpr uint8_t kVelocityFlag = 0x10;          // velocity present (not zero)
+constexpr uint8_t kFullRotationFlag = 0x20;      // any rotation, not a turn about the up axis
+constexpr uint8_t kWidePositionFlag = 0x40;      // a coordinate beyond the narrow range
 constexpr uint8_t kTeleportFlag = 0x80;
-constexpr size_t kStateBytes = 1 + 12 + 4 + 6;
-constexpr float kPositionScale = 1000.0f;           // millimetres
-constexpr float kVelocityScale = 100.0f;            // centimetres per second
+constexpr float kPositionScale = 1000.0f;          // millimetres
+constexpr int32_t kNarrowPositionLimit = 8388607;  // 24 bits signed: about ±8.4 km
+constexpr float kVelocityScale = 100.0f;           // centimetres per second
 constexpr float kSmallestThreeRange = 0.70710678f;  // the three smaller components lie within ±1/√2
 constexpr float kRotationSteps = 1023.0f;
+constexpr float kYawSteps = 65536.0f;
+// A rotation whose tilt components are below this (unit quaternion) is a turn about the up axis.
+constexpr float kYawOnlyTolerance = 1e-5f;
+// At rest the owner repeats its state this often, for joiners and lost updates.
+constexpr double kRestRepeatSeconds = 1.0;
 
 template <class T>
 void Put(std::vector<uint8_t>& out, T v) {
@@ -36,6 +48,18 @@ T Take(const uint8_t*& p) {
 int32_t QuantizePosition(float v) {
     double q = std::round(static_cast<double>(v) * kPositionScale);
     return static_cast<int32_t>(std::clamp(q, -2147483647.0, 2147483647.0));
+}
+void PutInt24(std::vector<uint8_t>& out, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+    out.push_back(static_cast<uint8_t>(u >> 16));
+}
+int32_t TakeInt24(const uint8_t*& p) {
+    uint32_t u = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    p += 3;
+    if (u & 0x800000u) u |= 0xff000000u;  // sign
+    return static_cast<int32_t>(u);
 }
 int16_t QuantizeVelocity(float v) {
     float q = std::round(v * kVelocityScale);
@@ -78,28 +102,88 @@ Quaternion UnpackRotation(uint32_t packed) {
     return glm::normalize(Quaternion(c[3], c[0], c[1], c[2]));
 }
 
+// A turn about the up axis only, as characters make: its angle, else nothing.
+std::optional<uint16_t> YawOf(Quaternion q) {
+    float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(length > 1e-6f)) return uint16_t{0};
+    if (std::fabs(q.x) > kYawOnlyTolerance * length || std::fabs(q.z) > kYawOnlyTolerance * length)
+        return std::nullopt;
+    // The half angle, in steps of a half turn; q and -q are the same rotation, so a half turn
+    // more (the wrap) is the same too.
+    double half = std::atan2(static_cast<double>(q.y), static_cast<double>(q.w));
+    long steps = std::lround(half / M_PI * kYawSteps);
+    return static_cast<uint16_t>(static_cast<uint32_t>(steps) & 0xffffu);
+}
+
 }  // namespace
 
 void NetworkTransform::EncodeState(Vector3 position, Quaternion rotation, Vector3 velocity,
                                    std::vector<uint8_t>& out, bool teleport) {
-    out.push_back(kStateFormat | (teleport ? kTeleportFlag : 0));
+    int32_t p[3];
+    bool wide = false;
+    for (int i = 0; i < 3; ++i) {
+        p[i] = QuantizePosition(position[i]);
+        wide = wide || p[i] > kNarrowPositionLimit || p[i] < -kNarrowPositionLimit;
+    }
+    int16_t v[3];
     for (int i = 0; i < 3; ++i)
-        Put(out, QuantizePosition(position[i]));
-    Put(out, PackRotation(rotation));
-    for (int i = 0; i < 3; ++i)
-        Put(out, QuantizeVelocity(velocity[i]));
+        v[i] = QuantizeVelocity(velocity[i]);
+    const std::optional<uint16_t> yaw = YawOf(rotation);
+    const bool moving = v[0] != 0 || v[1] != 0 || v[2] != 0;
+    uint8_t head = kStateFormat;
+    if (teleport) head |= kTeleportFlag;
+    if (wide) head |= kWidePositionFlag;
+    if (!yaw) head |= kFullRotationFlag;
+    if (moving) head |= kVelocityFlag;
+    if (v[1] != 0) head |= kVerticalVelocityFlag;
+    out.push_back(head);
+    for (int i = 0; i < 3; ++i) {
+        if (wide) {
+            Put(out, p[i]);
+        } else {
+            PutInt24(out, p[i]);
+        }
+    }
+    if (yaw) {
+        Put(out, *yaw);
+    } else {
+        Put(out, PackRotation(rotation));
+    }
+    if (moving) {
+        Put(out, v[0]);
+        if (v[1] != 0) Put(out, v[1]);
+        Put(out, v[2]);
+    }
 }
 
 bool NetworkTransform::DecodeState(std::span<const uint8_t> state, Vector3& position,
                                    Quaternion& rotation, Vector3& velocity, bool* teleport) {
-    if (state.size() != kStateBytes || (state[0] & ~kTeleportFlag) != kStateFormat) return false;
-    if (teleport) *teleport = (state[0] & kTeleportFlag) != 0;
+    if (state.empty() || (state[0] & kFormatMask) != kStateFormat) return false;
+    const uint8_t head = state[0];
+    const bool wide = head & kWidePositionFlag, full = head & kFullRotationFlag;
+    const bool moving = head & kVelocityFlag, vertical = head & kVerticalVelocityFlag;
+    if (vertical && !moving) return false;
+    const size_t size = 1 + (wide ? 12 : 9) + (full ? 4 : 2) + (moving ? (vertical ? 6 : 4) : 0);
+    if (state.size() != size) return false;
+    if (teleport) *teleport = (head & kTeleportFlag) != 0;
     const uint8_t* p = state.data() + 1;
-    for (int i = 0; i < 3; ++i)
-        position[i] = static_cast<float>(Take<int32_t>(p)) / kPositionScale;
-    rotation = UnpackRotation(Take<uint32_t>(p));
-    for (int i = 0; i < 3; ++i)
-        velocity[i] = static_cast<float>(Take<int16_t>(p)) / kVelocityScale;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t q = wide ? Take<int32_t>(p) : TakeInt24(p);
+        position[i] = static_cast<float>(q) / kPositionScale;
+    }
+    if (full) {
+        rotation = UnpackRotation(Take<uint32_t>(p));
+    } else {
+        const double half = static_cast<double>(Take<uint16_t>(p)) / kYawSteps * M_PI;
+        rotation = Quaternion(static_cast<float>(std::cos(half)), 0.0f,
+                              static_cast<float>(std::sin(half)), 0.0f);
+    }
+    velocity = Vector3(0);
+    if (moving) {
+        velocity.x = static_cast<float>(Take<int16_t>(p)) / kVelocityScale;
+        if (vertical) velocity.y = static_cast<float>(Take<int16_t>(p)) / kVelocityScale;
+        velocity.z = static_cast<float>(Take<int16_t>(p)) / kVelocityScale;
+    }
     return true;
 }
 
@@ -118,6 +202,14 @@ void NetworkTransform::WriteState(std::vector<uint8_t>& out) {
     lastWriteTime_ = now;
     buffer_.clear();  // the controller does not play back
     EncodeState(position, transform().rotation(), velocity_, out, teleport);
+    // Nothing changed since the last state sent: the others hold the copy where it is, so the
+    // state is repeated only now and then (for joiners, and in case the last one was lost).
+    if (out == lastSent_ && now - lastSentTime_ < kRestRepeatSeconds) {
+        out.clear();
+        return;
+    }
+    lastSent_ = out;
+    lastSentTime_ = now;
 }
 
 void NetworkTransform::ReadState(std::span<const uint8_t> state, double senderTime) {
@@ -133,8 +225,21 @@ void NetworkTransform::ReadState(std::span<const uint8_t> state, double senderTi
     if (!buffer_.empty()) {
         const Snapshot& last = buffer_.back();
         double gap = s.time - last.time;
-        // The shortest recent gap, creeping up slowly so that a sender that slows down is seen.
-        interval_ = interval_ <= 0 || gap < interval_ ? gap : interval_ + (gap - interval_) * 0.01;
+        // The owner sends nothing while its object rests (but a repeat now and then): the copy
+        // stayed put until the interval before this state, rather than sliding from the last one
+        // across the quiet time. Such gaps say nothing of the sender's rate.
+        const bool rested = interval_ > 0 && gap > 2.5 * interval_ && last.velocity == Vector3(0);
+        if (rested) {
+            Snapshot held = last;
+            held.time = held.snapAt = s.time - interval_;
+            held.teleport = false;
+            buffer_.push_back(held);
+        } else {
+            // The shortest recent gap, creeping up slowly so that a sender that slows down is
+            // seen.
+            interval_ =
+                interval_ <= 0 || gap < interval_ ? gap : interval_ + (gap - interval_) * 0.01;
+        }
         if (!s.teleport) {
             // Further than the reported velocities carry in the time between: a jump whose
             // marked state was lost, so it came an interval before this one.

@@ -1,6 +1,7 @@
 // Keeps a network object's position and rotation in step across the room. The controlling
 // client (the owner; the master for room objects) sends position, rotation and velocity at the
-// serialisation rate, unreliable and quantised; the others play them back a little behind
+// serialisation rate, unreliable and quantised (repeated only once a second while the object
+// rests); the others play them back a little behind
 // (interpolating between the buffered states) and run on with the last velocity for a short
 // while when updates are lost. A teleport (a respawn, a drop-in, any jump too far for the
 // velocities to explain) is not slid over: the copy holds its place until the playback reaches
@@ -39,9 +40,11 @@ public:
     Vector3 velocity() const { return velocity_; }
     size_t bufferedStates() const { return buffer_.size(); }
 
-    // The wire form of one state: 23 bytes (a format byte whose top bit marks a teleport,
-    // position in millimetres, rotation as the smallest three components in 10 bits each,
-    // velocity in centimetres per second).
+    // The wire form of one state, 12 to 23 bytes: a head byte (format, teleport mark, and which
+    // forms follow), position in millimetres (24 bits per axis within about ±8.4 km, else 32),
+    // rotation as a 16-bit angle about the up axis when that is all it is (else the smallest
+    // three components in 10 bits each), velocity in centimetres per second (left out when
+    // zero, and its vertical part when that is zero). docs/protocol.md lays it out.
     static void EncodeState(Vector3 position, Quaternion rotation, Vector3 velocity,
                             std::vector<uint8_t>& out, bool teleport = false);
     static bool DecodeState(std::span<const uint8_t> state, Vector3& position, Quaternion& rotation,
@@ -61,6 +64,8 @@ private:
     double interval_ = 0;  // the sender's serialisation interval, as the shortest recent gap
     Vector3 lastPosition_{0};
     double lastWriteTime_ = -1;
+    std::vector<uint8_t> lastSent_;  // owner: the last state that went out, and when
+    double lastSentTime_ = -1;
 };
 
 void RegisterNetworkTransform(ComponentRegistry& registry);

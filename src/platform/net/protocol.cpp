@@ -48,6 +48,32 @@ public:
         uint16_t c = static_cast<uint16_t>(n);
         U16(c);
     }
+    // A count that fits a byte (its bound is below 256).
+    void Count8(size_t n, size_t max, const char* what) {
+        if (n > max)
+            Fail(std::string(what) + " count " + std::to_string(n) + " over " +
+                 std::to_string(max));
+        out_.push_back(static_cast<uint8_t>(n));
+    }
+    // Seven bits a byte, low first, the top bit set on all but the last; as short as it goes.
+    void Var(const uint32_t& v) {
+        uint32_t rest = v;
+        while (rest >= 0x80) {
+            out_.push_back(static_cast<uint8_t>(rest | 0x80));
+            rest >>= 7;
+        }
+        out_.push_back(static_cast<uint8_t>(rest));
+    }
+    void VarI32(const int32_t& v) { Var(static_cast<uint32_t>(v)); }
+    void Bytes8(const std::vector<uint8_t>& b, size_t max, const char* what) {
+        Count8(b.size(), max, what);
+        out_.insert(out_.end(), b.begin(), b.end());
+    }
+    template <class C>
+    size_t Size8(const C& c, size_t max, const char* what) {
+        Count8(c.size(), max, what);
+        return c.size();
+    }
     // Containers: the writer reports the size, the reader sets it.
     template <class C>
     size_t Size(const C& c, size_t max, const char* what) {
@@ -99,6 +125,51 @@ public:
                  in_.begin() + static_cast<ptrdiff_t>(pos_ + n));
         pos_ += n;
     }
+    void Var(uint32_t& v) {
+        v = 0;
+        for (int shift = 0;; shift += 7) {
+            uint8_t b;
+            Raw(&b, 1, "number");
+            if (shift == 28 && b > 0x0f) Fail("number over 32 bits");
+            v |= static_cast<uint32_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) {
+                // One form per number: no trailing zero groups.
+                if (b == 0 && shift > 0) Fail("number longer than its value needs");
+                return;
+            }
+        }
+    }
+    void VarI32(int32_t& v) {
+        uint32_t u;
+        Var(u);
+        v = static_cast<int32_t>(u);
+    }
+    void Count8(size_t& n, size_t max, const char* what) {
+        uint8_t c;
+        Raw(&c, 1, what);
+        if (c > max)
+            Fail(std::string(what) + " count " + std::to_string(c) + " over " +
+                 std::to_string(max));
+        n = c;
+    }
+    void Bytes8(std::vector<uint8_t>& b, size_t max, const char* what) {
+        size_t n = 0;
+        Count8(n, max, what);
+        Need(n, what);
+        b.assign(in_.begin() + static_cast<ptrdiff_t>(pos_),
+                 in_.begin() + static_cast<ptrdiff_t>(pos_ + n));
+        pos_ += n;
+    }
+    template <class C>
+    size_t Size8(C& c, size_t max, const char* what) {
+        size_t n = 0;
+        Count8(n, max, what);
+        if (n > Remaining())
+            Fail(std::string(what) + " count " + std::to_string(n) + " beyond message end");
+        c.clear();
+        c.resize(n);
+        return n;
+    }
     template <class C>
     size_t Size(C& c, size_t max, const char* what) {
         size_t n = ReadCount(max, what);
@@ -145,49 +216,122 @@ void Array(A& a, T& arr, size_t depth) {
         Value(a, arr[i], depth + 1);
 }
 
+// A value's tag on the wire. A bool is its tag alone, and an int takes the fewest bytes that
+// hold it: one form per value, as the decoder insists.
+enum WireTag : uint8_t {
+    kNullTag = 0,
+    kFalseTag = 1,
+    kByteTag = 2,
+    kIntTag = 3,  // beyond 16 bits
+    kFloatTag = 4,
+    kStringTag = 5,
+    kVector3Tag = 6,
+    kIntArrayTag = 7,
+    kArrayTag = 8,
+    kTrueTag = 9,
+    kInt8Tag = 10,
+    kInt16Tag = 11,
+};
+
+uint8_t TagOf(const NetValue& v) {
+    switch (v.type()) {
+        case ValueType::Null:
+            return kNullTag;
+        case ValueType::Bool:
+            return *v.Get<bool>() ? kTrueTag : kFalseTag;
+        case ValueType::Byte:
+            return kByteTag;
+        case ValueType::Int: {
+            int32_t i = *v.Get<int32_t>();
+            if (i >= INT8_MIN && i <= INT8_MAX) return kInt8Tag;
+            if (i >= INT16_MIN && i <= INT16_MAX) return kInt16Tag;
+            return kIntTag;
+        }
+        case ValueType::Float:
+            return kFloatTag;
+        case ValueType::String:
+            return kStringTag;
+        case ValueType::Vector3:
+            return kVector3Tag;
+        case ValueType::IntArray:
+            return kIntArrayTag;
+        case ValueType::Array:
+            return kArrayTag;
+    }
+    return kNullTag;
+}
+
 template <class A, class T>
 void Value(A& a, T& v, size_t depth) {
-    uint8_t tag = static_cast<uint8_t>(v.type());
+    uint8_t tag = TagOf(v);
     a.U8(tag);
     if constexpr (A::kReading) {
-        switch (static_cast<ValueType>(tag)) {
-            case ValueType::Null:
+        switch (tag) {
+            case kNullTag:
                 v.value = std::monostate{};
-                break;
-            case ValueType::Bool:
-                v.value = false;
-                break;
-            case ValueType::Byte:
+                return;
+            case kFalseTag:
+            case kTrueTag:
+                v.value = tag == kTrueTag;
+                return;
+            case kInt8Tag: {
+                uint8_t b;
+                a.U8(b);
+                v.value = static_cast<int32_t>(static_cast<int8_t>(b));
+                return;
+            }
+            case kInt16Tag: {
+                int16_t i;
+                a.I16(i);
+                if (i >= INT8_MIN && i <= INT8_MAX) Fail("int longer than its value needs");
+                v.value = static_cast<int32_t>(i);
+                return;
+            }
+            case kIntTag: {
+                int32_t i;
+                a.I32(i);
+                if (i >= INT16_MIN && i <= INT16_MAX) Fail("int longer than its value needs");
+                v.value = i;
+                return;
+            }
+            case kByteTag:
                 v.value = uint8_t{0};
                 break;
-            case ValueType::Int:
-                v.value = int32_t{0};
-                break;
-            case ValueType::Float:
+            case kFloatTag:
                 v.value = 0.0f;
                 break;
-            case ValueType::String:
+            case kStringTag:
                 v.value = std::string();
                 break;
-            case ValueType::Vector3:
+            case kVector3Tag:
                 v.value = glm::vec3(0);
                 break;
-            case ValueType::IntArray:
+            case kIntArrayTag:
                 v.value = std::vector<int32_t>();
                 break;
-            case ValueType::Array:
+            case kArrayTag:
                 v.value = NetArray();
                 break;
             default:
                 Fail("unknown value type " + std::to_string(tag));
         }
+    } else {
+        if (tag == kFalseTag || tag == kTrueTag || tag == kNullTag) return;
+        if (tag == kInt8Tag) {
+            uint8_t b = static_cast<uint8_t>(static_cast<int8_t>(*v.template Get<int32_t>()));
+            a.U8(b);
+            return;
+        }
+        if (tag == kInt16Tag) {
+            int16_t i = static_cast<int16_t>(*v.template Get<int32_t>());
+            a.I16(i);
+            return;
+        }
     }
     std::visit(
         [&](auto& x) {
             using X = std::remove_cvref_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, bool>) {
-                a.Bool(x);
-            } else if constexpr (std::is_same_v<X, uint8_t>) {
+            if constexpr (std::is_same_v<X, uint8_t>) {
                 a.U8(x);
             } else if constexpr (std::is_same_v<X, int32_t>) {
                 a.I32(x);
@@ -217,6 +361,28 @@ void Values(A& a, NetArray& args, size_t max, const char* what) {
     size_t n = a.Size(args, max, what);
     for (size_t i = 0; i < n; ++i)
         Value(a, args[i], 0);
+}
+
+// Remote-call arguments: a byte count, then the values.
+template <class A>
+void Args(A& a, NetArray& args) {
+    size_t n = a.Size8(args, kMaxArgumentCount, "argument");
+    for (size_t i = 0; i < n; ++i)
+        Value(a, args[i], 0);
+}
+
+// A remote call's method: its number in the room's method table (1 up), or 0 and its name.
+template <class A>
+void Method(A& a, std::string& name, uint16_t& index) {
+    uint32_t k = index;
+    a.Var(k);
+    if (k > kMaxRoomMethods) Fail("method number " + std::to_string(k) + " over the table");
+    index = static_cast<uint16_t>(k);
+    if (k == 0) {
+        a.Str(name, kMaxMethodBytes, "method name");
+    } else if constexpr (A::kReading) {
+        name.clear();
+    }
 }
 
 template <class A, class P>
@@ -296,10 +462,10 @@ void Player(A& a, PlayerInfo& p) {
 
 template <class A>
 void Entries(A& a, std::vector<SerializeEntry>& entries) {
-    size_t n = a.Size(entries, kMaxSerializeEntries, "serialize entry");
+    size_t n = a.Size8(entries, kMaxSerializeEntries, "serialize entry");
     for (size_t i = 0; i < n; ++i) {
-        a.I32(entries[i].viewId);
-        a.Bytes(entries[i].state, kMaxSerializeBytes, "object state");
+        a.VarI32(entries[i].viewId);
+        a.Bytes8(entries[i].state, kMaxSerializeBytes, "object state");
     }
 }
 
@@ -368,11 +534,16 @@ void Fields(A& a, SetMasterClient& m) {
 }
 template <class A>
 void Fields(A& a, Rpc& m) {
-    a.I32(m.viewId);
-    a.Str(m.method, kMaxMethodBytes, "method name");
+    a.VarI32(m.viewId);
+    Method(a, m.method, m.methodIndex);
     Enum8(a, m.target, static_cast<uint8_t>(RpcTarget::Actor), "remote-call target");
-    a.I32(m.targetActor);
-    Values(a, m.args, kMaxArgumentCount, "argument");
+    // The one actor of a call to one actor; no other call has one.
+    if (m.target == RpcTarget::Actor) {
+        a.VarI32(m.targetActor);
+    } else if constexpr (A::kReading) {
+        m.targetActor = 0;
+    }
+    Args(a, m.args);
 }
 template <class A>
 void Fields(A& a, Instantiate& m) {
@@ -497,10 +668,10 @@ void Fields(A& a, RoomOptionsChanged& m) {
 }
 template <class A>
 void Fields(A& a, RpcEvent& m) {
-    a.I32(m.sender);
-    a.I32(m.viewId);
-    a.Str(m.method, kMaxMethodBytes, "method name");
-    Values(a, m.args, kMaxArgumentCount, "argument");
+    a.VarI32(m.sender);
+    a.VarI32(m.viewId);
+    Method(a, m.method, m.methodIndex);
+    Args(a, m.args);
 }
 template <class A>
 void Fields(A& a, InstantiateEvent& m) {
@@ -522,9 +693,16 @@ void Fields(A& a, LevelEvent& m) {
 }
 template <class A>
 void Fields(A& a, SerializeEvent& m) {
-    a.I32(m.sender);
+    a.VarI32(m.sender);
     a.U32(m.timeMs);
     Entries(a, m.entries);
+}
+template <class A>
+void Fields(A& a, MethodNames& m) {
+    a.U16(m.first);
+    if (m.first == 0) Fail("method numbers start at 1");
+    Strings(a, m.names, kMaxRoomMethods, kMaxMethodBytes, "method name");
+    if (m.first - 1 + m.names.size() > kMaxRoomMethods) Fail("method numbers over the table");
 }
 template <class A>
 void Fields(A& a, Pong& m) {
@@ -644,28 +822,45 @@ std::vector<uint8_t> Encode(const Message& message) {
 
 uint8_t ReliableLane(std::span<const uint8_t> message) {
     // Where the view id sits in each object message: after the opcode, and after the sender
-    // (RpcEvent) or the owner and creator (InstantiateEvent).
-    size_t at = 0;
+    // (RpcEvent) or the owner and creator (InstantiateEvent); the calls' ids are numbers of
+    // seven bits a byte, the others four bytes.
+    uint32_t viewId = 0;
+    auto fixed = [&](size_t at) {
+        if (message.size() < at + 4) return false;
+        for (int i = 3; i >= 0; --i)
+            viewId = (viewId << 8) | message[at + static_cast<size_t>(i)];
+        return true;
+    };
+    size_t varAt = 1;
+    auto var = [&]() {
+        viewId = 0;
+        for (int shift = 0; shift <= 28 && varAt < message.size(); shift += 7) {
+            uint8_t b = message[varAt++];
+            viewId |= static_cast<uint32_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    };
+    bool found = false;
     switch (message.empty() ? 0 : message[0]) {
-        case kRpcOp:
         case kInstantiateOp:
         case kDestroyOp:
         case kDestroyEventOp:
-            at = 1;
-            break;
-        case kRpcEventOp:
-            at = 5;
+            found = fixed(1);
             break;
         case kInstantiateEventOp:
-            at = 9;
+            found = fixed(9);
+            break;
+        case kRpcOp:
+            found = var();
+            break;
+        case kRpcEventOp:
+            found = var() && var();  // the sender, then the view
             break;
         default:
             return 0;
     }
-    if (message.size() < at + 4) return 0;
-    uint32_t viewId = 0;
-    for (int i = 3; i >= 0; --i)
-        viewId = (viewId << 8) | message[at + static_cast<size_t>(i)];
+    if (!found) return 0;
     if (static_cast<int32_t>(viewId) < kViewIdsPerActor) return 0;  // scene views and junk
     // Consecutive ids of one creator spread over the lanes.
     uint32_t mixed = (viewId * 2654435761u) >> 16;  // the well-mixed top bits

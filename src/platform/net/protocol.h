@@ -22,7 +22,7 @@
 
 namespace arena::net {
 
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 
 // Bounds checked by the decoder (and asserted by the encoder's callers).
 inline constexpr size_t kMaxMessageBytes = 32 * 1024;
@@ -39,6 +39,8 @@ inline constexpr size_t kMaxPlayersPerRoom = 255;
 inline constexpr size_t kMaxLobbyKeys = 32;
 inline constexpr size_t kMaxSerializeEntries = 128;
 inline constexpr size_t kMaxSerializeBytes = 64;  // one object's state update
+// Method names a room numbers (MethodNames); calls of further names carry the name.
+inline constexpr size_t kMaxRoomMethods = 256;
 
 // Channels: reliable ordered for everything but object state, which goes unreliable and sequenced.
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
@@ -139,6 +141,7 @@ struct Rpc {
     RpcTarget target = RpcTarget::All;
     int32_t targetActor = 0;
     NetArray args;
+    uint16_t methodIndex = 0;  // 1 up: the method's number in the room's table (name left out)
 };
 struct Instantiate {
     int32_t viewId = 0;
@@ -224,8 +227,15 @@ struct RoomOptionsChanged {
 };
 struct RpcEvent {
     int32_t sender = 0, viewId = 0;
-    std::string method;
+    std::string method;  // the room client fills it in from the table for a number
     NetArray args;
+    uint16_t methodIndex = 0;  // 1 up: the method's number in the room's table (name left out)
+};
+// Numbers the room gives method names, from `first` on, in order: told to everyone in the room
+// before the first call that uses one, and to a joiner (all of them) after JoinedRoom.
+struct MethodNames {
+    uint16_t first = 1;
+    std::vector<std::string> names;
 };
 struct InstantiateEvent {
     int32_t owner = 0;  // 0: owned by the room
@@ -292,7 +302,8 @@ struct Pong {
     X(DestroyEvent, 82)            \
     X(LevelEvent, 83)              \
     X(SerializeEvent, 84)          \
-    X(Pong, 85)
+    X(Pong, 85)                    \
+    X(MethodNames, 86)
 
 #define ARENA_NET_MESSAGE_TYPE(name, code) name,
 using Message = std::variant<ARENA_NET_MESSAGES(ARENA_NET_MESSAGE_TYPE) std::monostate>;

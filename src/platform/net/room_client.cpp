@@ -357,6 +357,8 @@ void RoomClient::Service(double now) {
     if (connection_ && IsConnectedAndReady() && now - lastPingSent_ >= settings_.pingInterval) {
         lastPingSent_ = now;
         Send(net::Ping{Millis(now)});
+        // At once rather than at the send rate: the round trip measures the network.
+        connection_->Flush();
     }
 }
 
@@ -421,6 +423,8 @@ void RoomClient::Apply(Incoming& in) {
 }
 
 void RoomClient::CloseRoom() {
+    methods_.clear();
+    methodNumbers_.clear();
     if (!room_) return;
     room_.reset();
     localActor_ = 0;
@@ -497,6 +501,8 @@ void RoomClient::ApplyMessage(Message& message) {
                 }
             } else if constexpr (std::is_same_v<M, net::JoinedRoom>) {
                 room_ = std::make_unique<NetworkRoom>();
+                methods_.clear();
+                methodNumbers_.clear();
                 room_->name = m.roomName;
                 room_->address = m.address;
                 room_->maxPlayers = m.maxPlayers;
@@ -572,8 +578,25 @@ void RoomClient::ApplyMessage(Message& message) {
                 room_->maxPlayers = m.maxPlayers;
                 room_->isOpen = m.isOpen;
                 room_->isVisible = m.isVisible;
+            } else if constexpr (std::is_same_v<M, net::MethodNames>) {
+                if (!room_) return;
+                for (size_t i = 0; i < m.names.size(); ++i) {
+                    const size_t at = m.first - 1 + i;  // the codec bounds it
+                    if (methods_.size() <= at) methods_.resize(at + 1);
+                    methods_[at] = m.names[i];
+                    methodNumbers_[m.names[i]] = static_cast<uint16_t>(at + 1);
+                }
             } else if constexpr (std::is_same_v<M, net::RpcEvent>) {
-                if (room_ && objects_) objects_->OnRpc(m);
+                if (!room_ || !objects_) return;
+                if (m.methodIndex != 0) {
+                    if (m.methodIndex > methods_.size() || methods_[m.methodIndex - 1].empty()) {
+                        Log(1, "a call of method number " + std::to_string(m.methodIndex) +
+                                   ", which the room has not named, ignored");
+                        return;
+                    }
+                    m.method = methods_[m.methodIndex - 1];
+                }
+                objects_->OnRpc(m);
             } else if constexpr (std::is_same_v<M, net::InstantiateEvent>) {
                 if (room_ && objects_) objects_->OnInstantiate(m);
             } else if constexpr (std::is_same_v<M, net::DestroyEvent>) {
@@ -715,7 +738,11 @@ int32_t RoomClient::AllocateViewId() {
 bool RoomClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
                          int32_t targetActor, NetArray args) {
     if (!InRoom()) return Refuse("remote call", "not in a room");
-    bool ok = Send(Rpc{viewId, method, target, targetActor, std::move(args)});
+    // By the room's number for the name once it has given one.
+    auto number = methodNumbers_.find(method);
+    bool ok = number != methodNumbers_.end()
+                  ? Send(Rpc{viewId, {}, target, targetActor, std::move(args), number->second})
+                  : Send(Rpc{viewId, method, target, targetActor, std::move(args)});
     DispatchIfOffline();
     return ok;
 }

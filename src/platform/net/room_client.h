@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/protocol.h"
@@ -200,6 +201,9 @@ private:
     std::vector<RoomInfo> roomList_;
     AppStats stats_;
     std::unique_ptr<NetworkRoom> room_;
+    // The room's numbers for method names (MethodNames), 1 up: calls in and out carry them.
+    std::vector<std::string> methods_;
+    std::unordered_map<std::string, uint16_t> methodNumbers_;
     int32_t localActor_ = 0;
     int32_t nextViewId_ = 0;
 

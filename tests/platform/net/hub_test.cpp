@@ -206,6 +206,36 @@ TEST_F(HubTest, RemoteCallTargetsOrderAndSender) {
     EXPECT_EQ(c.rec.rpcs[2].args[0], NetValue(std::vector<int32_t>{1, 2}));
 }
 
+// A method's name goes to a room once; calls then carry the room's number for it, both ways,
+// and a late joiner learns the numbers given before it came.
+TEST_F(HubTest, MethodNamesTravelOncePerRoomAndJoinersLearnTheirNumbers) {
+    Participant& a = Creator("alice", "calls", Listed());
+    Participant& b = Joiner("bob", "calls");
+    Pump(2);
+    const std::string name = "RpcUpdateEquippedWeaponsAmmo";
+    auto cost = [&](Participant& from, Participant& to) {
+        uint64_t sent = from->BytesSent(), got = to->BytesReceived();
+        from->SendRpc(999, name, RpcTarget::All, 0, {NetValue(1), NetValue(30), NetValue(90)});
+        Pump(3);
+        return std::pair(from->BytesSent() - sent, to->BytesReceived() - got);
+    };
+    auto [firstUp, firstDown] = cost(b, a);
+    auto [againUp, againDown] = cost(b, a);
+    EXPECT_LT(againDown + name.size(), firstDown);
+    EXPECT_LT(againUp + name.size(), firstUp);
+    Participant& c = Joiner("carol", "calls");
+    Pump(2);
+    auto [joinerUp, joinerDown] = cost(c, a);
+    EXPECT_LT(joinerUp + name.size(), firstUp);  // carol sends it by number at once
+    for (auto* p : {&a, &b, &c}) {
+        ASSERT_FALSE(p->rec.rpcs.empty());
+        EXPECT_EQ(p->rec.rpcs.back().method, name);
+        EXPECT_EQ(p->rec.rpcs.back().args.size(), 3u);
+    }
+    EXPECT_EQ(a.rec.rpcs.size(), 3u);
+    EXPECT_EQ(a.rec.rpcs.back().sender, c->LocalActor());
+}
+
 TEST_F(HubTest, CachedCreationsForLateJoinerAndLeaverObjects) {
     Participant& a = Creator("alice", "objects", Listed());
     Participant& b = Joiner("bob", "objects");

@@ -75,6 +75,7 @@ std::vector<Message> Samples() {
         LevelEvent{"Arena01"},
         SerializeEvent{2, 5, {{100001, {4, 5}}}},
         Pong{1, 2},
+        MethodNames{3, {"RpcEffect", "RpcCharacterAttack"}},
     };
 }
 
@@ -145,10 +146,16 @@ TEST(Protocol, DecoderRefusesMalformedInput) {
         {"bad bool", Bytes({79, 4, 2, 1}), "bool byte 2"},
         {"huge property count", Bytes({8, 0xff, 0xff}), "over"},
         {"unknown value type", Bytes({8, 1, 0, 1, 0, 'k', 42}), "unknown value type"},
-        {"bad target", Bytes({13, 1, 0, 0, 0, 1, 0, 'm', 9, 0, 0, 0, 0, 0, 0}),
-         "unknown remote-call target"},
-        {"array count beyond end",
-         Bytes({13, 1, 0, 0, 0, 1, 0, 'm', 0, 0, 0, 0, 0, 1, 0, 8, 0xe8, 0x03}), "beyond"},
+        {"bad target", Bytes({13, 1, 0, 1, 0, 'm', 9, 0}), "unknown remote-call target"},
+        {"array count beyond end", Bytes({13, 1, 0, 1, 0, 'm', 0, 1, 8, 0xe8, 0x03}), "beyond"},
+        {"method number past the table", Bytes({13, 1, 0x81, 0x02, 0, 0}), "over the table"},
+        {"number longer than it needs", Bytes({13, 0x81, 0x00, 0, 1, 0, 'm', 0, 0}),
+         "longer than its value needs"},
+        {"number over 32 bits", Bytes({13, 0xff, 0xff, 0xff, 0xff, 0x1f}), "over 32 bits"},
+        {"int in a longer form", Bytes({13, 1, 0, 1, 0, 'm', 0, 1, 11, 5, 0}),
+         "longer than its value needs"},
+        {"method numbers from 0", Bytes({86, 0, 0, 0, 0}), "start at 1"},
+        {"method numbers past the table", Bytes({86, 1, 1, 1, 0, 1, 0, 'a'}), "over the table"},
         {"oversized", std::vector<uint8_t>(kMaxMessageBytes + 1, 2), "over"},
     };
     for (const auto& c : cases) {
@@ -161,7 +168,7 @@ TEST(Protocol, DecoderRefusesMalformedInput) {
 
 TEST(Protocol, NestingDeeperThanTheBoundIsRefused) {
     // Object array inside object array inside object array inside object array.
-    std::vector<uint8_t> bytes = Bytes({13, 1, 0, 0, 0, 1, 0, 'm', 0, 0, 0, 0, 0, 1, 0});
+    std::vector<uint8_t> bytes = Bytes({13, 1, 0, 1, 0, 'm', 0, 1});
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<uint8_t>(ValueType::Array));
         bytes.push_back(1);
@@ -171,6 +178,44 @@ TEST(Protocol, NestingDeeperThanTheBoundIsRefused) {
     auto result = Decode(bytes);
     EXPECT_FALSE(result.message);
     EXPECT_NE(result.error.find("nested"), std::string::npos) << result.error;
+}
+
+// The compact forms at their edges: numbers (view ids, actors) and ints take the fewest bytes
+// that hold them and come back the same.
+TEST(Protocol, CompactFormsRoundTripAtTheirBounds) {
+    struct Case {
+        int32_t number;
+        size_t numberBytes;
+        size_t intBytes;  // tag and payload of the same value as an argument
+    };
+    std::vector<Case> cases = {
+        {0, 1, 2},       {127, 1, 2},       {128, 2, 3},       {-128, 5, 2},
+        {-129, 5, 3},    {16383, 2, 3},     {16384, 3, 3},     {32767, 3, 3},
+        {32768, 3, 5},   {-32768, 5, 3},    {-32769, 5, 5},    {2097151, 3, 5},
+        {2097152, 4, 5}, {INT32_MAX, 5, 5}, {INT32_MIN, 5, 5}, {100001, 3, 5},
+    };
+    const size_t base = Encode(Rpc{0, "m", RpcTarget::All, 0, {}}).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        Rpc m{c.number, "m", RpcTarget::Actor, c.number, {NetValue(c.number)}};
+        auto bytes = Encode(m);
+        // View id and target actor (num each), the argument (tag and payload).
+        EXPECT_EQ(bytes.size(), base - 1 + 2 * c.numberBytes + c.intBytes);
+        auto decoded = Decode(bytes);
+        ASSERT_TRUE(decoded.message) << decoded.error;
+        auto& back = std::get<Rpc>(*decoded.message);
+        EXPECT_EQ(back.viewId, c.number);
+        EXPECT_EQ(back.targetActor, c.number);
+        EXPECT_EQ(*back.args[0].Get<int32_t>(), c.number);
+    }
+    // Bools are their tag alone; a call by number leaves its name out.
+    EXPECT_EQ(Encode(Rpc{1, "m", RpcTarget::All, 0, {NetValue(true), NetValue(false)}}).size(),
+              base + 2);
+    auto numbered = Encode(RpcEvent{2, 999, "", {}, 7});
+    EXPECT_EQ(numbered, Bytes({80, 2, 0xe7, 0x07, 7, 0}));
+    auto back = Decode(numbered);
+    ASSERT_TRUE(back.message) << back.error;
+    EXPECT_EQ(std::get<RpcEvent>(*back.message).methodIndex, 7);
 }
 
 TEST(Protocol, HelloOfAnotherVersionDecodesForRefusal) {

@@ -144,6 +144,28 @@ TEST_F(BadPeers, AFloodIsCutOffByTheRateLimit) {
     ExpectStillServed(a);
 }
 
+// A call by a method number the room has not given is refused and reaches nobody; the caller
+// stays, and its calls by name still go through.
+TEST_F(BadPeers, ACallByAnUnknownMethodNumberIsDropped) {
+    Participant& a = Steady();
+    auto raw = hub.ConnectRaw("strict.test", 5055);
+    raw->Send(Encode(Hello{kProtocolVersion, "arena", "raw", "raw"}), Channel::Reliable);
+    raw->Send(Encode(JoinRoom{"calm"}), Channel::Reliable);
+    Pump(2);
+    a.rec.rpcs.clear();
+    serverLog.clear();
+    raw->Send(Encode(Rpc{999, "", RpcTarget::All, 0, {}, 200}), Channel::Reliable);
+    raw->Send(Encode(Rpc{999, "Named", RpcTarget::All, 0, {}}), Channel::Reliable);
+    Pump(2);
+    ASSERT_EQ(a.rec.rpcs.size(), 1u);
+    EXPECT_EQ(a.rec.rpcs[0].method, "Named");
+    EXPECT_FALSE(Drain(*raw).closed);
+    bool logged = false;
+    for (auto& line : serverLog)
+        logged = logged || line.find("method number 200") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(BadPeers, SilentPeersAreClosedAfterTheHelloTimeout) {
     auto raw = hub.ConnectRaw("strict.test", 5055);
     Pump(1, 11.0);

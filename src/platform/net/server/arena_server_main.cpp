@@ -28,6 +28,9 @@ const char* kUsage =
     "                       most connections from one IP address, 1 to 4095 (default 32)\n"
     "  --handshake-rate N   connection requests one IP address may make a second, with a\n"
     "                       burst of four times that, 1 to 100000 (default 8, burst 32)\n"
+    "  --pass-interval MS   milliseconds between passes over the socket when traffic is\n"
+    "                       light, 0 to 1000; what a pass relays to a client leaves in one\n"
+    "                       datagram; 0: a pass per arrival (default 33)\n"
     "  --log-level LEVEL    debug, info, warning or error (default info)\n"
     "  --help               show this help\n";
 
@@ -96,6 +99,10 @@ int main(int argc, char** argv) {
                 return Usage("bad handshake rate \"" + value + "\" (1 to 100000)");
             options.handshakesPerSecond = static_cast<double>(n);
             options.handshakeBurst = 4.0 * static_cast<double>(n);
+        } else if (arg == "--pass-interval") {
+            if (!ParseInt(value, 0, 1000, n))
+                return Usage("bad pass interval \"" + value + "\" (0 to 1000 ms)");
+            options.passInterval = static_cast<double>(n) / 1000.0;
         } else if (arg == "--log-level") {
             if (value == "debug") {
                 config.logLevel = ServerLogLevel::Debug;

@@ -102,6 +102,9 @@ struct Room {
     CacheUsage cached;
     std::unordered_map<int32_t, CacheUsage> cachedByOwner;  // 0: the room's own objects
     std::unordered_map<int32_t, ObjectInfo> objects;
+    // The numbers calls carry instead of method names (MethodNames), 1 up, never reused.
+    std::vector<std::string> methods;
+    std::unordered_map<std::string, uint16_t> methodNumbers;
 
     Actor* Find(int32_t actor) {
         for (auto& a : actors)
@@ -364,6 +367,7 @@ struct ServerLogic::Impl {
             joined.players.push_back(Info(room, other, other.number == a.number));
         joined.level = room.level;
         Send(p.id, joined);
+        if (!room.methods.empty()) Send(p.id, MethodNames{1, room.methods});
         for (auto& cached : room.cache)
             out.Send(p.id, cached.bytes, Channel::Reliable);
         SendToRoom(room, PlayerJoined{Info(room, room.actors.back(), false)}, a.number);
@@ -661,10 +665,28 @@ struct ServerLogic::Impl {
         r.master = m.actor;
         SendToRoom(r, MasterChanged{r.master});
     }
+    // The room's number for a method name, given (and told to the room) on first use; 0 once
+    // the table is full.
+    uint16_t MethodNumber(Room& r, const std::string& name) {
+        if (auto it = r.methodNumbers.find(name); it != r.methodNumbers.end()) return it->second;
+        if (r.methods.size() >= kMaxRoomMethods) return 0;
+        r.methods.push_back(name);
+        const auto number = static_cast<uint16_t>(r.methods.size());
+        r.methodNumbers.emplace(name, number);
+        SendToRoom(r, MethodNames{number, {name}});
+        return number;
+    }
     void Handle(Peer& p, Rpc& m) {
         if (!p.room) return;
         Room& r = *p.room;
-        RpcEvent e{p.actor, m.viewId, std::move(m.method), std::move(m.args)};
+        if (m.methodIndex > r.methods.size()) {
+            return Drop(p, "actor " + std::to_string(p.actor) + " in " + r.name +
+                               ": call of method number " + std::to_string(m.methodIndex) +
+                               ", which the room has not given");
+        }
+        uint16_t number = m.methodIndex ? m.methodIndex : MethodNumber(r, m.method);
+        RpcEvent e{p.actor, m.viewId, number ? std::string() : std::move(m.method),
+                   std::move(m.args), number};
         switch (m.target) {
             case RpcTarget::All:
                 SendToRoom(r, e);
