@@ -176,10 +176,10 @@ TEST_F(BadPeers, SilentPeersAreClosedAfterTheHelloTimeout) {
 
 TEST_F(BadPeers, AnotherProtocolVersionIsRefusedByVersion) {
     auto raw = hub.ConnectRaw("strict.test", 5055);
-    raw->Send(Bytes({1, 3, 0, 'z', 'z'}), Channel::Reliable);
+    raw->Send(Bytes({1, 99, 0, 'z', 'z'}), Channel::Reliable);
     RawResult r = Drain(*raw);
     EXPECT_EQ(r.code, static_cast<uint32_t>(RefuseCode::ProtocolMismatch));
-    EXPECT_NE(r.reason.find("version 3"), std::string::npos);
+    EXPECT_NE(r.reason.find("version 99"), std::string::npos);
 }
 
 }  // namespace
