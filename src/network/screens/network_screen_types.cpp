@@ -37,6 +37,7 @@ void RegisterLobbyTypes(ComponentRegistry& registry) {
         r("buttonJoinRandomRoom", s.buttonJoinRandomRoom)("buttonDisconnect", s.buttonDisconnect);
         r("buttonCreateWaitingRoom", s.buttonCreateWaitingRoom);
         r("openWhenConnected", s.openWhenConnected)("hideWhenOpened", s.hideWhenOpened);
+        r("disconnectOnHide", s.disconnectOnHide);
     });
     registry.Register<UIRoomNetworkingEntry>(
         "UIRoomNetworkingEntry", [](FieldReader& r, UIRoomNetworkingEntry& e) {

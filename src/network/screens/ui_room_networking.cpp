@@ -86,6 +86,12 @@ void UIRoomNetworking::Awake() {
     }
 }
 
+void UIRoomNetworking::Hide() {
+    UIBase::Hide();
+    RoomService* rooms = Rooms();
+    if (disconnectOnHide && rooms && rooms->IsConnected() && !rooms->InRoom()) OnClickDisconnect();
+}
+
 void UIRoomNetworking::OnEnable() {
     if (Dropdown* dropdown = dropdownRegion.get()) {
         dropdown->options.clear();

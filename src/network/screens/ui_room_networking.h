@@ -77,6 +77,9 @@ public:
     // screen, hiding these.
     bool openWhenConnected = false;
     std::vector<Ref<UIBase>> hideWhenOpened;
+    // Leaving the lobby (Back) ends a connection that is not in a room, so the menu's offline
+    // play starts from a disconnected service.
+    bool disconnectOnHide = false;
 
     // Run time: service room name -> row, drop-down index -> region code.
     std::map<std::string, Ref<UIRoomNetworkingEntry>> entries;
@@ -94,6 +97,7 @@ public:
     // is skipped.
     void OnReceivedRoomListUpdate(const std::vector<NetworkDiscoveryData>& list);
 
+    void Hide() override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

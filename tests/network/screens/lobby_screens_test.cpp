@@ -1,8 +1,8 @@
 // The lobby screens of the menu scene, each participant the game's own world on one in-process
 // room service: the room list filled from the service's rooms with every column, joining from a
 // row, the statistics, the rows' edge cases (one row per room name, "Untitled", a rule the
-// catalogue does not know), the region drop-down, the address dialog's checks, and the one
-// loading indicator and error dialog that a menu loaded again does not double.
+// catalogue does not know), the region drop-down and picker, the address dialog's checks, and the
+// one loading indicator and error dialog that a menu loaded again does not double.
 #include <gtest/gtest.h>
 
 #include "network/match_fixture.h"
@@ -10,6 +10,7 @@
 #include "network/screens/ui_network_client_error.h"
 #include "network/screens/ui_network_loading.h"
 #include "network/screens/ui_room_networking.h"
+#include "network/screens/ui_select_region.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/selectable.h"
@@ -229,6 +230,31 @@ TEST_F(LobbyScreens, TheRegionDropDownConnectsToItsRegionOrToTheBestWithNothingT
     }
 }
 
+TEST_F(LobbyScreens, TheRegionPickerShowsTheChosenCodeAndConnectsToIt) {
+    struct Case {
+        int pick;
+        std::string shown, storedRegion;
+    };
+    // A pick past the list leaves the text on the last code shown and connects to the best region.
+    for (const Case& c : {Case{1, "local", "local"}, Case{5, "mars", ""}}) {
+        World& w = Join("Hal" + std::to_string(worlds.size()));
+        UISelectRegion* picker = In(w, [&] {
+            GameObject& o = w.CreateGameObject("Picker");
+            auto& p = o.AddComponent<UISelectRegion>();
+            p.regions = {"mars", "local"};
+            p.textSelectedRegion = &o.AddComponent<Text>();
+            return &p;
+        });
+        Step();
+        In(w, [&] { picker->OnSelectRegion(c.pick); });
+        Step();
+        EXPECT_EQ(picker->textSelectedRegion->text, c.shown);
+        In(w, [&] { picker->OnClickConnectToRegion(); });
+        EXPECT_EQ(Manager(w).region, c.storedRegion);
+        EXPECT_TRUE(StepUntil([&] { return In(w, [] { return Rooms()->InLobby(); }); }));
+    }
+}
+
 TEST_F(LobbyScreens, TheAddressDialogConnectsOnlyToAnAddressAndAPortInRange) {
     World& w = Join("Fay");
     OpenLobby(w);
@@ -270,6 +296,13 @@ TEST_F(LobbyScreens, TheAddressDialogConnectsOnlyToAnAddressAndAPortInRange) {
     EXPECT_EQ(Manager(w).masterAddress, "127.0.0.1");
     EXPECT_EQ(Manager(w).masterPort, 5055);
     EXPECT_TRUE(StepUntil([&] { return Shown(w, "Lobby/Connected"); }));
+
+    // Back to the main menu leaves the service, so Play starts an offline match from there.
+    Press(w, "Lobby/Back");
+    EXPECT_TRUE(Shown(w, "Main"));
+    EXPECT_TRUE(StepUntil([&] { return !In(w, [] { return Rooms()->IsConnected(); }); }));
+    Press(w, "Main/Buttons/Play");
+    EXPECT_TRUE(StepUntil([&] { return w.activeSceneName() == "arena"; }));
 }
 
 TEST_F(LobbyScreens, ALaterMenuKeepsTheOneLoadingIndicatorAndErrorDialogWithoutDoubledHandlers) {
