@@ -36,9 +36,8 @@ void MatchSounds::LateUpdate() {
     std::erase_if(pickups_, [](const auto& entry) { return !entry.second.pickup; });
     // Every object, those going at the end of this frame too: a pickup may be taken in the frame
     // it appears.
-    for (GameObject* o : w.AllObjects()) {
-        auto* p = o->activeInHierarchy() ? o->GetComponent<PickupEntity>() : nullptr;
-        if (p && !pickups_.contains(p))
+    for (PickupEntity* p : w.FirstComponentOfTypePerObject<PickupEntity>()) {
+        if (!pickups_.contains(p))
             pickups_[p] = Item{Ref<PickupEntity>(p), p->transform().position()};
     }
 

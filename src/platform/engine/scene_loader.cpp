@@ -105,24 +105,19 @@ GameObject& SceneLoader::BuildTemplateTree(std::string_view name, Transform* par
         Transform* t = root->transform().Find(path);
         return t ? &t->gameObject() : nullptr;
     };
-    if (j.is_object() && !j.contains("name")) {
-        Json named = j;
-        named["name"] = n;
-        root = &BuildObject(named, "", ctx, parent, depth);
-    } else {
-        root = &BuildObject(j, "", ctx, parent, depth);
-    }
+    root = &BuildObject(j, "", ctx, parent, depth, &n);
     RunDeferred(ctx);
     return *root;
 }
 
 GameObject& SceneLoader::BuildObject(const Json& j, const std::string& path, LoadContext& ctx,
-                                     Transform* parent, int depth) {
+                                     Transform* parent, int depth, const std::string* unnamed) {
     if (!j.is_object())
         throw LoadError(ctx.file, path,
                         std::string("expected an object, found ") + detail::JsonTypeName(j));
-    if (j.contains("template")) return BuildInstance(j, path, ctx, parent, depth);
-    std::string name = Get<std::string>(j, "name", path, ctx.file, "GameObject", "a string");
+    if (j.contains("template")) return BuildInstance(j, path, ctx, parent, depth, unnamed);
+    std::string name = Get<std::string>(j, "name", path, ctx.file,
+                                        unnamed ? *unnamed : std::string("GameObject"), "a string");
     GameObject& o = world_.CreateGameObject(name, parent);
     built_.emplace_back(&o);
     ApplyObjectKeys(o, j, path, ctx, depth, false);
@@ -130,12 +125,14 @@ GameObject& SceneLoader::BuildObject(const Json& j, const std::string& path, Loa
 }
 
 GameObject& SceneLoader::BuildInstance(const Json& j, const std::string& path, LoadContext& ctx,
-                                       Transform* parent, int depth) {
+                                       Transform* parent, int depth, const std::string* unnamed) {
     std::string templateName =
         Get<std::string>(j, "template", path, ctx.file, "", "a template name");
     GameObject& root = BuildTemplateTree(templateName, parent, depth + 1, path + "/template", ctx);
     if (j.contains("name"))
         root.SetName(Get<std::string>(j, "name", path, ctx.file, "", "a string"));
+    else if (unnamed)
+        root.SetName(*unnamed);
     ApplyObjectKeys(root, j, path, ctx, depth, true);
     if (auto it = j.find("overrides"); it != j.end()) {
         if (!it->is_array()) throw LoadError(ctx.file, path + "/overrides", "expected an array");

@@ -25,10 +25,12 @@ public:
     std::vector<GameObject*> BuildScene(std::string_view name);
 
 private:
+    // unnamed: the name of an object whose JSON gives none (a template's root is named after
+    // the template); null for "GameObject".
     GameObject& BuildObject(const Json& j, const std::string& path, LoadContext& ctx,
-                            Transform* parent, int depth);
+                            Transform* parent, int depth, const std::string* unnamed = nullptr);
     GameObject& BuildInstance(const Json& j, const std::string& path, LoadContext& ctx,
-                              Transform* parent, int depth);
+                              Transform* parent, int depth, const std::string* unnamed);
     GameObject& BuildTemplateTree(std::string_view name, Transform* parent, int depth,
                                   const std::string& usedAt, const LoadContext& user);
     void ApplyObjectKeys(GameObject& o, const Json& j, const std::string& path, LoadContext& ctx,

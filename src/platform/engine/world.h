@@ -114,6 +114,11 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    // The first component that casts to T on each active object, those whose destroy is
+    // pending (they go at the end of the frame) included, in creation order: what a walk over
+    // AllObjects() with GetComponent<T> finds, at the cost of what is found.
+    template <class T>
+    std::vector<T*> FirstComponentOfTypePerObject() const;
     size_t objectCount() const;
     // Type look-ups of this world's objects and systems go through here.
     CastCache& casts() { return casts_; }
@@ -281,6 +286,21 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
         if (c->destroyed_ || o.destroyPending_ || (!includeInactive && !o.activeInHierarchy()))
             continue;
         out.push_back(casts_.Cast<T>(c));
+    }
+    return out;
+}
+
+template <class T>
+std::vector<T*> World::FirstComponentOfTypePerObject() const {
+    std::vector<T*> out;
+    const GameObject* previous = nullptr;
+    for (Component* c : ComponentsOfType<T>()) {
+        if (c->destroyed_) continue;
+        const GameObject* o = c->gameObject_;
+        // The list holds an object's components together, in its order.
+        if (o == previous) continue;
+        previous = o;
+        if (o->activeInHierarchy()) out.push_back(casts_.Cast<T>(c));
     }
     return out;
 }

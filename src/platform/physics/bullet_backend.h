@@ -108,6 +108,15 @@ struct BodyState : Entry {
     bool nested = false;      // in Impl::nestedBodies
 };
 
+// A collider whose bounds meet a query's, with its id beside it so that ordering the candidates
+// reads no collider; object is what the broadphase met (null for a body's collider, whose pose
+// is worked out from the body's).
+struct QueryCandidate {
+    uint64_t id = 0;
+    ColliderState* state = nullptr;
+    const btCollisionObject* object = nullptr;
+};
+
 // A contact between two colliders, a and b ordered by id.
 struct PairKey {
     bool collision;  // false: trigger overlap (sorted first)
@@ -195,10 +204,9 @@ struct PhysicsWorld::Impl {
     std::vector<Transform*> changedTransforms;
     std::vector<physics_detail::BodyState*> changedBodies;
     std::vector<physics_detail::ColliderState*> changedColliders;
-    // Scratch lists of OverlapSphere.
-    std::vector<btCollisionObject*> queryObjects;
+    // Scratch lists of OverlapSphere and FirstOverlap.
+    std::vector<physics_detail::QueryCandidate> queryCandidates;
     std::vector<physics_detail::ColliderState*> queryFound;
-    std::vector<std::pair<physics_detail::ColliderState*, const btCollisionObject*>> queryOrder;
     // Bodies and colliders that are (or were once) on an object with a parent: they also move
     // when an ancestor does, which the list of changed transforms names only at the ancestor.
     std::vector<physics_detail::BodyState*> nestedBodies;

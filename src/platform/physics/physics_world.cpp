@@ -190,6 +190,34 @@ struct AabbCollector : btBroadphaseAabbCallback {
     std::vector<btCollisionObject*>& objects;
 };
 
+// The colliders a sphere query may meet: those of the objects whose bounds meet the query's
+// box that the query's mask and trigger rule accept, in the order the broadphases meet them.
+struct CandidateCollector : btBroadphaseAabbCallback {
+    CandidateCollector(const PhysicsWorld::Impl& impl, int mask, bool hitTriggers,
+                       std::vector<QueryCandidate>& out)
+        : impl(impl), mask(mask), hitTriggers(hitTriggers), candidates(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        Entry* e = EntryOf(object);
+        if (!e) return true;
+        if (e->type == Entry::Type::Collider) {
+            auto* s = static_cast<ColliderState*>(e);
+            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s, object});
+            return true;
+        }
+        auto* b = static_cast<BodyState*>(e);
+        if (b->noSolid) return true;
+        for (ColliderState* s : b->solids) {
+            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s, nullptr});
+        }
+        return true;
+    }
+    const PhysicsWorld::Impl& impl;
+    int mask;
+    bool hitTriggers;
+    std::vector<QueryCandidate>& candidates;
+};
+
 }  // namespace
 
 // ---- PhysicsWorld::Impl: set-up ----------------------------------------------------------------
@@ -1310,29 +1338,17 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     btVector3 c = ToBt(center);
     btVector3 extent(radius, radius, radius);
     // Queries come by the hundred a frame: their scratch lists keep their storage.
-    std::vector<btCollisionObject*>& candidates = impl_->queryObjects;
+    std::vector<QueryCandidate>& candidates = impl_->queryCandidates;
     std::vector<ColliderState*>& found = impl_->queryFound;
     candidates.clear();
     found.clear();
-    AabbCollector collector(candidates);
+    CandidateCollector collector(*impl_, layerMask, hitTriggers, candidates);
     impl_->broadphase->aabbTest(c - extent, c + extent, collector);
     if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
-    for (const btCollisionObject* object : candidates) {
-        Entry* e = EntryOf(object);
-        if (!e) continue;
-        if (e->type == Entry::Type::Collider) {
-            auto* s = static_cast<ColliderState*>(e);
-            if (impl_->QueryAccepts(s, layerMask, hitTriggers) &&
-                SphereTouches(*s, object->getWorldTransform(), c, radius))
-                found.push_back(s);
-            continue;
-        }
-        auto* b = static_cast<BodyState*>(e);
-        if (b->noSolid) continue;
-        for (ColliderState* s : b->solids) {
-            if (!impl_->QueryAccepts(s, layerMask, hitTriggers)) continue;
-            if (SphereTouches(*s, impl_->WorldPoseOf(*s), c, radius)) found.push_back(s);
-        }
+    for (const QueryCandidate& q : candidates) {
+        const btTransform pose =
+            q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
+        if (SphereTouches(*q.state, pose, c, radius)) found.push_back(q.state);
     }
     std::sort(found.begin(), found.end(), [](auto* x, auto* y) { return x->id < y->id; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -1350,40 +1366,26 @@ Collider* PhysicsWorld::FirstOverlap(Vector3 center, float radius,
     bool hitTriggers = impl_->HitTriggers(triggers);
     btVector3 c = ToBt(center);
     btVector3 extent(radius, radius, radius);
-    std::vector<btCollisionObject*>& candidates = impl_->queryObjects;
-    candidates.clear();
-    AabbCollector collector(candidates);
-    impl_->broadphase->aabbTest(c - extent, c + extent, collector);
-    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
     // The colliders whose bounds meet the sphere's, then in OverlapSphere's order (by id) the
     // exact test and the caller's, until one passes both.
-    std::vector<std::pair<ColliderState*, const btCollisionObject*>>& order = impl_->queryOrder;
+    std::vector<QueryCandidate>& order = impl_->queryCandidates;
     order.clear();
-    for (const btCollisionObject* object : candidates) {
-        Entry* e = EntryOf(object);
-        if (!e) continue;
-        if (e->type == Entry::Type::Collider) {
-            auto* s = static_cast<ColliderState*>(e);
-            if (impl_->QueryAccepts(s, layerMask, hitTriggers)) order.emplace_back(s, object);
-            continue;
-        }
-        auto* b = static_cast<BodyState*>(e);
-        if (b->noSolid) continue;
-        for (ColliderState* s : b->solids) {
-            if (impl_->QueryAccepts(s, layerMask, hitTriggers)) order.emplace_back(s, nullptr);
-        }
-    }
-    auto later = [](const auto& x, const auto& y) { return x.first->id > y.first->id; };
+    CandidateCollector collector(*impl_, layerMask, hitTriggers, order);
+    impl_->broadphase->aabbTest(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
+    auto later = [](const QueryCandidate& x, const QueryCandidate& y) { return x.id > y.id; };
     std::make_heap(order.begin(), order.end(), later);
     ColliderState* previous = nullptr;
     while (!order.empty()) {
         std::pop_heap(order.begin(), order.end(), later);
-        auto [s, object] = order.back();
+        const QueryCandidate q = order.back();
         order.pop_back();
-        if (s == previous) continue;  // met through both broadphases
-        previous = s;
-        const btTransform pose = object ? object->getWorldTransform() : impl_->WorldPoseOf(*s);
-        if (SphereTouches(*s, pose, c, radius) && accept(*s->collider)) return s->collider;
+        if (q.state == previous) continue;  // met through both broadphases
+        previous = q.state;
+        const btTransform pose =
+            q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
+        if (SphereTouches(*q.state, pose, c, radius) && accept(*q.state->collider))
+            return q.state->collider;
     }
     return nullptr;
 }
