@@ -59,7 +59,13 @@ public:
     // Registers a component type under its class name with its field reader (may be empty).
     template <class T>
     void Register(std::string name, std::function<void(FieldReader&, T&)> fields = {}) {
-        ComponentType type{name, [] { return std::unique_ptr<Component>(new T()); }, {}};
+        ComponentType type{name,
+                           [] {
+                               auto c = std::make_unique<T>();
+                               detail::NoteOwnHooks(*c);
+                               return std::unique_ptr<Component>(std::move(c));
+                           },
+                           {}};
         if (fields)
             type.read = [fields](FieldReader& r, Component& c) { fields(r, static_cast<T&>(c)); };
         names_[std::type_index(typeid(T))] = name;

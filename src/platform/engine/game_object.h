@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/cast_cache.h"
@@ -23,6 +24,17 @@ class GameObject;
 class Transform;
 class Collider;    // platform/physics
 struct Collision;  // platform/physics
+
+class Component;
+namespace detail {
+template <class T>
+void NoteOwnHooks(T& component);
+}  // namespace detail
+
+// The per-frame hooks the world calls on every component; a type that keeps Component's empty
+// one is left out of that pass.
+enum class FrameHook : uint8_t { FixedUpdate, Update, LateUpdate };
+constexpr int kFrameHookCount = 3;
 
 class Component : public Object {
 public:
@@ -78,7 +90,12 @@ private:
     bool started_ = false;
     bool destroyPending_ = false;
     bool destroyed_ = false;
-    size_t dispatchIndex_ = SIZE_MAX;  // place in the world's update list
+    // Hooks of this component's type that are its own (bit per FrameHook): all of them unless
+    // it was made by a way that knows its type (AddComponent, the registry).
+    uint8_t ownHooks_ = (1u << kFrameHookCount) - 1;
+    size_t dispatchIndex_[kFrameHookCount] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};  // in each pass
+    template <class T>
+    friend void detail::NoteOwnHooks(T& component);
 };
 
 // A component that can be switched off without deactivating its object.
@@ -158,10 +175,44 @@ private:
 
 // ---- templates -------------------------------------------------------------------------------
 
+namespace detail {
+// Whether T has a hook of its own, from its declarations alone: when name lookup from T finds
+// Component's member, no class on the way down overrides it. A hook lookup cannot reach from
+// here (declared private, or overloaded) counts as its own.
+template <class T>
+constexpr bool KeepsComponentHook(FrameHook hook) {
+    switch (hook) {
+        case FrameHook::FixedUpdate:
+            return requires {
+                requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+            };
+        case FrameHook::Update:
+            return requires {
+                requires std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+            };
+        case FrameHook::LateUpdate:
+            return requires {
+                requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+            };
+    }
+    return false;
+}
+
+template <class T>
+void NoteOwnHooks(T& component) {
+    uint8_t own = 0;
+    for (int h = 0; h < kFrameHookCount; ++h) {
+        if (!KeepsComponentHook<T>(static_cast<FrameHook>(h))) own |= static_cast<uint8_t>(1u << h);
+    }
+    static_cast<Component&>(component).ownHooks_ = own;
+}
+}  // namespace detail
+
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    detail::NoteOwnHooks(ref);
     AttachComponent(std::move(component), true);
     return ref;
 }

@@ -149,8 +149,22 @@ void World::ComponentCameOrWent(Component& c) {
 void World::Register(Component& c) {
     ComponentCameOrWent(c);
     if (dynamic_cast<Transform*>(&c)) return;
-    c.dispatchIndex_ = dispatch_.size();
-    dispatch_.push_back(&c);
+    for (int h = 0; h < kFrameHookCount; ++h) {
+        if (!(c.ownHooks_ & (1u << h))) continue;
+        c.dispatchIndex_[h] = dispatch_[h].size();
+        dispatch_[h].push_back(&c);
+    }
+}
+
+void World::Unregister(Component& c) {
+    for (int h = 0; h < kFrameHookCount; ++h) {
+        std::vector<Component*>& list = dispatch_[h];
+        const size_t i = c.dispatchIndex_[h];
+        if (i < list.size() && list[i] == &c) {
+            list[i] = nullptr;
+            dispatchDirty_ = true;
+        }
+    }
 }
 
 void World::RunAwake(GameObject& object) {
@@ -296,10 +310,7 @@ void World::DestroyComponentNow(Component& c) {
     if (c.awoken_) c.OnDestroy();
     c.destroyed_ = true;
     ComponentCameOrWent(c);
-    if (c.dispatchIndex_ < dispatch_.size() && dispatch_[c.dispatchIndex_] == &c) {
-        dispatch_[c.dispatchIndex_] = nullptr;
-        dispatchDirty_ = true;
-    }
+    Unregister(c);
     auto& list = c.gameObject().components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);  // frees c
@@ -325,10 +336,7 @@ void World::DestroyNow(GameObject& object) {
     for (auto& c : comps) {
         c->destroyed_ = true;
         ComponentCameOrWent(*c);
-        if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c.get()) {
-            dispatch_[c->dispatchIndex_] = nullptr;
-            dispatchDirty_ = true;
-        }
+        Unregister(*c);
     }
     size_t index = object.objectIndex_;
     if (index < objects_.size() && objects_[index].get() == &object) {
@@ -339,13 +347,16 @@ void World::DestroyNow(GameObject& object) {
 
 void World::CompactDispatch() {
     if (!dispatchDirty_) return;
-    size_t out = 0;
-    for (Component* c : dispatch_) {
-        if (!c) continue;
-        c->dispatchIndex_ = out;
-        dispatch_[out++] = c;
+    for (int h = 0; h < kFrameHookCount; ++h) {
+        std::vector<Component*>& list = dispatch_[h];
+        size_t out = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->dispatchIndex_[h] = out;
+            list[out++] = c;
+        }
+        list.resize(out);
     }
-    dispatch_.resize(out);
     dispatchDirty_ = false;
 }
 
@@ -389,11 +400,12 @@ void World::RunStarts() {
 }
 
 template <class Hook>
-void World::Dispatch(Hook hook) {
+void World::Dispatch(FrameHook pass, Hook hook) {
     // Components added during the pass wait for the next frame.
-    size_t count = dispatch_.size();
+    const std::vector<Component*>& list = dispatch_[static_cast<int>(pass)];
+    size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = dispatch_[i];
+        Component* c = list[i];
         if (!c || !c->started_ || c->destroyed_ || !c->IsEnabled() ||
             !c->gameObject_->activeInHierarchy())
             continue;
@@ -426,7 +438,7 @@ void World::Step(float realDeltaSeconds) {
         time_.inFixedStep = true;
         time_.deltaTime = fixedDt;
         time_.fixedTime += fixedDt;
-        Dispatch([](Component& c) { c.FixedUpdate(); });
+        Dispatch(FrameHook::FixedUpdate, [](Component& c) { c.FixedUpdate(); });
         for (size_t i = 0; i < systems_.size(); ++i)
             systems_[i]->FixedStep(*this, fixedDt);
         time_.inFixedStep = false;
@@ -439,9 +451,9 @@ void World::Step(float realDeltaSeconds) {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     RunStarts();
-    Dispatch([](Component& c) { c.Update(); });
+    Dispatch(FrameHook::Update, [](Component& c) { c.Update(); });
     ResumeRoutines(false);
-    Dispatch([](Component& c) { c.LateUpdate(); });
+    Dispatch(FrameHook::LateUpdate, [](Component& c) { c.LateUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->Render(*this);
     ResumeRoutines(true);

@@ -187,7 +187,8 @@ private:
     void RunAwake(GameObject& object);  // Awake then OnEnable for each component not yet awake
     void RunStarts();
     template <class Hook>
-    void Dispatch(Hook hook);
+    void Dispatch(FrameHook pass, Hook hook);
+    void Unregister(Component& component);
     void CompactObjects();
     GameObject* BuildTemplateInstance(std::string_view templateName, Transform* parent);
     void RunEnable(Component& c);
@@ -211,7 +212,9 @@ private:
     ComponentRegistry components_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order (null = destroyed)
-    std::vector<Component*> dispatch_;  // live components in creation order (null = removed)
+    // Per frame hook, the live components whose type has that hook of its own, in creation
+    // order (null = removed).
+    std::vector<Component*> dispatch_[kFrameHookCount];
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> objectsToDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;

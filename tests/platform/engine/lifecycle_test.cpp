@@ -137,6 +137,77 @@ TEST_F(LifecycleTest, FindObjectsOfTypeSeesComponentsComeAndGoInObjectOrder) {
     EXPECT_EQ(world.FindObjectOfType<Counter>(), nullptr);
 }
 
+TEST_F(LifecycleTest, FirstComponentPerObjectIncludesObjectsGoingAtTheEndOfTheFrame) {
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (Counter* c : world.FirstComponentOfTypePerObject<Counter>())
+            out.push_back(c->gameObject().name());
+        return out;
+    };
+    GameObject& a = world.CreateGameObject("a");
+    GameObject& b = world.CreateGameObject("b");
+    GameObject& c = world.CreateGameObject("c");
+    auto& first = a.AddComponent<Counter>();
+    a.AddComponent<Counter>();
+    b.AddComponent<Counter>();
+    c.AddComponent<Counter>();
+    c.SetActive(false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(world.FirstComponentOfTypePerObject<Counter>().front(), &first);
+    world.Destroy(&b);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));  // b goes at the end of the frame
+    world.Destroy(&first);  // the next one on the object takes its place
+    world.Step(0.02f);
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+    EXPECT_NE(world.FirstComponentOfTypePerObject<Counter>().front(), nullptr);
+}
+
+// Types that keep some of Component's frame hooks: each pass calls only the components whose
+// type has that hook of its own, an inherited or a private one included.
+class LateOnly : public Behaviour {
+public:
+    void LateUpdate() override { JournalOf(world()).push_back(gameObject().name() + ".Late"); }
+};
+class InheritsUpdate : public Counter {};
+class PrivateFixed : public Behaviour {
+public:
+    int steps = 0;
+
+private:
+    void FixedUpdate() override { ++steps; }
+};
+class NoHooks : public Behaviour {};
+
+static_assert(detail::KeepsComponentHook<NoHooks>(FrameHook::Update));
+static_assert(detail::KeepsComponentHook<LateOnly>(FrameHook::Update));
+static_assert(!detail::KeepsComponentHook<LateOnly>(FrameHook::LateUpdate));
+static_assert(!detail::KeepsComponentHook<InheritsUpdate>(FrameHook::Update));
+static_assert(!detail::KeepsComponentHook<PrivateFixed>(FrameHook::FixedUpdate));
+
+TEST_F(LifecycleTest, EachPassCallsTheComponentsWithThatHookInCreationOrder) {
+    GameObject& o = world.CreateGameObject("o");
+    o.AddComponent<NoHooks>();
+    auto& late = o.AddComponent<LateOnly>();
+    auto& inherited = o.AddComponent<InheritsUpdate>();
+    auto& fixed = o.AddComponent<PrivateFixed>();
+    GameObject& p = world.CreateGameObject("p");
+    p.AddComponent<LateOnly>();
+    // A template's Recorder is made by the registry, the way scenes and templates make them.
+    ASSERT_NE(world.Instantiate("hand"), nullptr);
+    world.Step(0.02f);
+    EXPECT_EQ(inherited.updates, 1);
+    EXPECT_EQ(fixed.steps, 1);
+    EXPECT_EQ(Filter(journal(), ".Late"), (std::vector<std::string>{"o.Late", "p.Late"}));
+    EXPECT_EQ(Filter(journal(), ".Update"), std::vector<std::string>{"Hand.Update"});
+    EXPECT_EQ(Filter(journal(), ".LateUpdate"), std::vector<std::string>{"Hand.LateUpdate"});
+    late.SetEnabled(false);
+    world.Destroy(&p);
+    world.Step(0.02f);
+    world.Step(0.02f);
+    EXPECT_EQ(Filter(journal(), ".Late").size(), 2u);
+    EXPECT_EQ(inherited.updates, 3);
+}
+
 class Destroyer : public Behaviour {
 public:
     Ref<GameObject> victim;
