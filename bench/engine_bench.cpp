@@ -1,5 +1,6 @@
 // Cost of the engine's per-frame dispatch: Update calls to many behaviours (flat, and on object
-// trees four deep as characters are), and routine resumes.
+// trees four deep as characters are, alone and among components without frame hooks), and
+// routine resumes.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/world.h"
@@ -53,6 +54,35 @@ void BM_UpdateDispatchTrees(benchmark::State& state) {
         benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateDispatchTrees)->Arg(2500);
+
+// The same trees as objects in a match carry them: beside each node's behaviour, two components
+// with no frame hook of their own (a collider, a renderer), which the passes leave out. One item
+// is one Update call.
+class Passive : public Behaviour {};
+
+void BM_UpdateDispatchTreesMixed(benchmark::State& state) {
+    const int trees = static_cast<int>(state.range(0));
+    constexpr int kDepth = 4;
+    World world;
+    for (int i = 0; i < trees; ++i) {
+        Transform* parent = nullptr;
+        for (int level = 0; level < kDepth; ++level) {
+            GameObject& o = world.CreateGameObject("node", parent);
+            o.AddComponent<Passive>();
+            o.AddComponent<Ticker>();
+            o.AddComponent<Passive>();
+            parent = &o.transform();
+        }
+    }
+    world.Step(0.016f);
+    for (auto _ : state)
+        world.Step(0.016f);
+    const double updates = static_cast<double>(state.iterations()) * trees * kDepth;
+    state.SetItemsProcessed(static_cast<int64_t>(updates));
+    state.counters["ns_per_update"] =
+        benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateDispatchTreesMixed)->Arg(2500);
 
 class Looper : public Behaviour {};
 

@@ -106,18 +106,21 @@ void BM_FixedStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStep)->Unit(benchmark::kMicrosecond);
 
-// 1000 overlap spheres of radius 2 around the characters, as bots looking for enemies do; the
-// argument turns the per-query transform sync on or off.
+// 1000 overlap spheres of radius 2 around the characters, as bots looking for enemies do: with
+// nothing moved since the step (0), and with the previous query's character turned, so that
+// every query first brings that body up to date (1).
 void BM_OverlapSphere1000(benchmark::State& state) {
     Arena arena;
-    arena.physics->SetAutoSyncTransforms(state.range(0) != 0);
+    const bool turn = state.range(0) != 0;
     World::Scope scope(*arena.world);
     size_t found = 0;
+    float heading = 0;
     for (auto _ : state) {
+        heading += 1;
         for (int i = 0; i < 1000; ++i) {
-            Vector3 c =
-                arena.characters[static_cast<size_t>(i) % arena.characters.size()]->position();
-            found += arena.physics->OverlapSphere(c + Vector3(0, 1, 0), 2).size();
+            Rigidbody* rb = arena.characters[static_cast<size_t>(i) % arena.characters.size()];
+            found += arena.physics->OverlapSphere(rb->position() + Vector3(0, 1, 0), 2).size();
+            if (turn) rb->transform().SetEulerAngles(Vector3(0, heading, 0));
         }
     }
     benchmark::DoNotOptimize(found);
@@ -147,6 +150,35 @@ void BM_OverlapSphereAfterMove(benchmark::State& state) {
         benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OverlapSphereAfterMove)->Unit(benchmark::kMicrosecond);
+
+// What a bot's look for an enemy is: the first collider within 6 units (in OverlapSphere's
+// order) that belongs to another character, each query following a turned body. Here every
+// character but the asker is taken, so the query stops at the first one it meets after the
+// floor and the walls. One item is one query.
+void BM_FirstOverlapAfterMove(benchmark::State& state) {
+    Arena arena;
+    World::Scope scope(*arena.world);
+    size_t found = 0;
+    float heading = 0;
+    for (auto _ : state) {
+        heading += 1;
+        for (Rigidbody* rb : arena.characters) {
+            GameObject* self = &rb->gameObject();
+            Collider* hit =
+                arena.physics->FirstOverlap(rb->position() + Vector3(0, 1, 0), 6, [&](Collider& c) {
+                    return c.gameObject().layer() == 8 && &c.gameObject() != self;
+                });
+            found += hit != nullptr;
+            rb->transform().SetEulerAngles(Vector3(0, heading, 0));
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    const double queries = static_cast<double>(state.iterations() * arena.characters.size());
+    state.SetItemsProcessed(static_cast<int64_t>(queries));
+    state.counters["per_query"] =
+        benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstOverlapAfterMove)->Unit(benchmark::kMicrosecond);
 
 // The same with the moving characters stepped between rounds, as frames alternate steps and
 // queries.

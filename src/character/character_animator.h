@@ -2,9 +2,10 @@
 // every frame and the model's pose reads. A parameter never written reads false, 0 or 0.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
@@ -21,22 +22,26 @@ public:
     float GetFloat(std::string_view name) const { return Get(floats_, name); }
 
 private:
+    // A handful of parameters, written every frame: a short list searched in order beats a tree.
     template <class T>
-    using Table = std::map<std::string, T, std::less<>>;
+    using Table = std::vector<std::pair<std::string, T>>;
 
     template <class T>
     static void Set(Table<T>& table, std::string_view name, T value) {
-        auto it = table.find(name);
-        if (it == table.end()) {
-            table.emplace(std::string(name), value);
-        } else {
-            it->second = value;
+        for (auto& [key, stored] : table) {
+            if (key == name) {
+                stored = value;
+                return;
+            }
         }
+        table.emplace_back(std::string(name), value);
     }
     template <class T>
     static T Get(const Table<T>& table, std::string_view name) {
-        auto it = table.find(name);
-        return it == table.end() ? T{} : it->second;
+        for (const auto& [key, stored] : table) {
+            if (key == name) return stored;
+        }
+        return T{};
     }
 
     Table<bool> bools_;

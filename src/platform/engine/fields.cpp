@@ -57,8 +57,9 @@ FieldReader::FieldReader(const Json& object, LoadContext& context, std::string j
     : object_(object), context_(context), path_(std::move(jsonPath)) {}
 
 bool FieldReader::Has(std::string_view key) const {
-    bool has = object_.is_object() && object_.contains(std::string(key));
-    if (has) read_.emplace_back(key);
+    auto it = object_.is_object() ? object_.find(key) : object_.end();
+    bool has = it != object_.end();
+    if (has) read_.emplace_back(it.key());
     return has;
 }
 

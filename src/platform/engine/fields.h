@@ -91,7 +91,7 @@ private:
     const Json& object_;
     LoadContext& context_;
     std::string path_;
-    mutable std::vector<std::string> read_;
+    mutable std::vector<std::string_view> read_;  // keys of object_ (they live as long as it)
 };
 
 namespace detail {
@@ -172,9 +172,9 @@ void ReadVector(const FieldReader& r, const Json& j, const std::string& p, float
 
 template <class T>
 FieldReader& FieldReader::operator()(std::string_view key, T& value) {
-    auto it = object_.find(std::string(key));
+    auto it = object_.find(key);
     if (it != object_.end()) {
-        read_.emplace_back(key);
+        read_.emplace_back(it.key());
         Read(*it, ChildPath(key), value);
     }
     return *this;

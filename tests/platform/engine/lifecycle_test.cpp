@@ -200,11 +200,12 @@ TEST_F(LifecycleTest, EachPassCallsTheComponentsWithThatHookInCreationOrder) {
     EXPECT_EQ(Filter(journal(), ".Late"), (std::vector<std::string>{"o.Late", "p.Late"}));
     EXPECT_EQ(Filter(journal(), ".Update"), std::vector<std::string>{"Hand.Update"});
     EXPECT_EQ(Filter(journal(), ".LateUpdate"), std::vector<std::string>{"Hand.LateUpdate"});
+    // A disabled one is skipped; a destroyed one has its last call in the frame it goes.
     late.SetEnabled(false);
     world.Destroy(&p);
     world.Step(0.02f);
     world.Step(0.02f);
-    EXPECT_EQ(Filter(journal(), ".Late").size(), 2u);
+    EXPECT_EQ(Filter(journal(), ".Late"), (std::vector<std::string>{"o.Late", "p.Late", "p.Late"}));
     EXPECT_EQ(inherited.updates, 3);
 }
 
