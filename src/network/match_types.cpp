@@ -16,6 +16,8 @@ void RegisterMatchTypes(ComponentRegistry& registry) {
             "masterPort", m.masterPort)("region", m.region)("sendRate", m.sendRate)(
             "maxConnections", m.maxConnections)("matchMakingConnections", m.matchMakingConnections)(
             "maxMatchMakingTime", m.maxMatchMakingTime)("roomName", m.roomName);
+        // The rule of a room made without the room dialog (matchmaking, a quick room).
+        r("gameRule", m.gameRule);
         ReadSceneNameField(r, "offlineScene", m.offlineScene);
         ReadSceneNameField(r, "onlineScene", m.onlineScene);
     });

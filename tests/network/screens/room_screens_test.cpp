@@ -375,5 +375,20 @@ TEST_F(RoomScreensTest, MatchMakingClock) {
     EXPECT_TRUE(In(w, [&] { return panel->hiddingObjectsWhileMatchMaking[0]->activeSelf(); }));
 }
 
+TEST_F(RoomScreensTest, MatchMakingWithoutTheDialogPlaysTheMenusRule) {
+    World& a = Join("a");
+    World& b = Join("b");
+    for (World* w : {&a, &b}) {
+        Connect(*w);
+        In(*w, [&] { Screen<UIMatchMaking>(*w, "MatchMaking")->OnClickStartMatchMaking(); });
+        Step(5);
+    }
+    ASSERT_TRUE(StepUntil([&] { return InMatch(a) && InMatch(b); }, 900));
+    for (World* w : {&a, &b}) {
+        EXPECT_EQ(In(*w, [] { return GetRoomProperty<std::string>("G", ""); }), "death_match");
+        EXPECT_NE(Manager(*w).gameRule, nullptr) << w->name();
+    }
+}
+
 }  // namespace
 }  // namespace arena::testing
