@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/autopilot.h"
+#include "app/chat_script.h"
 #include "app/game_view.h"
 #include "app/match_setup.h"
 #include "app/online_play.h"
@@ -114,6 +115,13 @@ int main(int argc, char** argv) {
               &screenshotWhen);
     cl.Option("hold-key", "KEY", "with a window: hold a key down from the start (Tab: the scores)",
               &holdKey);
+    std::string say;
+    int emoticon = -1;
+    cl.Option("say", "TEXT",
+              "once the match is on, chat TEXT (Return, the text, Return); with --screenshot, "
+              "save the first frame that shows it above the player",
+              &say);
+    cl.Option("emoticon", "N", "with --say: then click the chat's emoticon N (0-5)", &emoticon);
     std::string menuScreen;
     cl.Option("menu-screen", "NAME",
               "open the menu on a screen: loadout, shop, settings, lobby, result (as after a "
@@ -210,12 +218,16 @@ int main(int argc, char** argv) {
     if (window) {
         auto source = MakeSdlInputSource();
         if (heldKey) source = app::HoldingKey(std::move(source), *heldKey);
+        if (!say.empty()) source = app::SayingInChat(std::move(source), say, emoticon);
         InstallInputDevices(*world, std::move(source));
         std::string error;
         view = app::GameView::Create(error);
         if (!view) Debug::LogWarning("Nothing will be drawn: " + error);
         InstallAdvertisementView(*world);
     }
+    if (!window && !say.empty())
+        InstallInputDevices(*world,
+                            app::SayingInChat(std::make_unique<NullInputSource>(), say, emoticon));
     // Sound plays only with a window; a headless run keeps the null output, paused.
     AudioSystem& audio = AudioSystem::Ensure(*world);
     audio.SetHeadless(headless);
@@ -295,7 +307,8 @@ int main(int argc, char** argv) {
         if (window) {
             window->Clear(Color(0.08f, 0.09f, 0.12f, 1));
             if (view) view->Draw(*world, window->width(), window->height());
-            bool atMoment = moment && app::AtScreenshotMoment(*world, *moment);
+            bool atMoment = (moment && app::AtScreenshotMoment(*world, *moment)) ||
+                            (!moment && !say.empty() && app::ChatShows(*world, emoticon >= 0));
             if (moment && !atMoment && frame + 1 == frames)
                 Debug::LogWarning("arena: no " + screenshotWhen + " moment within the frames");
             if (!screenshot.empty() && (atMoment || frame + 1 == frames)) {
