@@ -1,7 +1,7 @@
 // The chat input of an offline match, driven through the keyboard and mouse as a player would:
 // Return opens the field and sends, the text shows above the player's own character, blanks
-// are not sent, typing does not move the character, emoticon buttons, the notice of a refusal,
-// and the phone's chat button.
+// are not sent, typing does not move the character or pick anything up, emoticon buttons, the
+// notice of a refusal, and the phone's chat button.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -106,6 +106,27 @@ TEST_F(UIChatTest, ReturnOpensTheFieldAndSendsTheTrimmedTextAboveThePlayerWhoSta
     Step(10);
     EXPECT_GT(c->intent.inputMove.y, 0) << "the keys move the character again";
     input->ReleaseKey(KeyCode::W);
+}
+
+TEST_F(UIChatTest, AnFTypedInChatPicksUpNothing) {
+    World& w = StartWithChat();
+    CharacterEntity* c = LocalCharacter(w);
+    Ref<PickupEntity> rifle(
+        SpawnItem<PickupEntity>(w, "pickup_rifle", kQuiet + Vector3(0, 0.5f, 0)));
+    Step();
+    Place(w, c, kQuiet);
+    Step(3);
+    ASSERT_TRUE(rifle);
+    Tap(KeyCode::Return);
+    input->PressKey(KeyCode::F);
+    Type("f");
+    input->ReleaseKey(KeyCode::F);
+    Step(3);
+    EXPECT_TRUE(rifle) << "the F went into the field";
+    Tap(KeyCode::Escape);
+    Tap(KeyCode::F);
+    Step(3);
+    EXPECT_FALSE(rifle) << "and outside it the key picks up";
 }
 
 TEST_F(UIChatTest, EmoticonButtonsAndTheNoticesOfRefusedMessages) {
