@@ -74,8 +74,11 @@ void SimpleRoomNetworkManager::Update() {
 // ---- connection --------------------------------------------------------------------------------
 
 void SimpleRoomNetworkManager::ConnectToMaster() {
+    // As for the regions: a player back from offline play goes to the lobby, not into a room.
+    isConnectOffline_ = false;
     NetworkClient& nc = EnsureNetwork(world());
     nc.SetAutomaticallySyncScene(true);
+    nc.rooms().SetOfflineMode(false);
     if (!nc.rooms().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort)))
         return ConnectRefused();
     events().onConnectingToMaster.Invoke();

@@ -305,6 +305,21 @@ TEST_F(LobbyScreens, TheAddressDialogConnectsOnlyToAnAddressAndAPortInRange) {
     EXPECT_TRUE(StepUntil([&] { return w.activeSceneName() == "arena"; }));
 }
 
+TEST_F(LobbyScreens, AfterAnOfflineMatchTheServerAddressLeadsToTheLobby) {
+    World& w = Join("Ivy");
+    ASSERT_TRUE(app::StartOfflineMatch(w, app::QuickPlay{}));
+    ASSERT_TRUE(StepUntil([&] { return w.activeSceneName() == "arena"; }));
+    In(w, [&] { Manager(w).LeaveRoom(); });
+    ASSERT_TRUE(StepUntil([&] { return w.activeSceneName() == "menu" && !w.IsLoadingScene(); }));
+    Step(2);
+    OpenLobby(w);
+    Press(w, "Lobby/Disconnected/ConnectToServer");
+    Press(w, "Lobby/AddressDialog/Panel/Buttons/Connect");
+    EXPECT_TRUE(StepUntil([&] { return Shown(w, "Lobby/Connected"); }));
+    EXPECT_TRUE(In(w, [] { return Rooms()->InLobby() && !Rooms()->InRoom(); }));
+    EXPECT_FALSE(Shown(w, "NetworkOverlay/Error"));
+}
+
 TEST_F(LobbyScreens, ALaterMenuKeepsTheOneLoadingIndicatorAndErrorDialogWithoutDoubledHandlers) {
     World& w = Join("Gus");
     UINetworkLoading* loading = In(w, [] { return UINetworkLoading::Singleton(); });
