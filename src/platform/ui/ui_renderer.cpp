@@ -242,11 +242,29 @@ struct UIRenderer::Impl {
                             ToImColor(field.caretColor, alpha));
     }
 
+    // Items in a row mostly share their clip: a new one starts a new draw command, so the clip
+    // changes only when it differs.
+    bool clipSet = false;
+    ImVec2 clipMin, clipMax;
+    void SetClip(ImVec2 lo, ImVec2 hi) {
+        if (clipSet && lo.x == clipMin.x && lo.y == clipMin.y && hi.x == clipMax.x &&
+            hi.y == clipMax.y)
+            return;
+        if (clipSet) list->PopClipRect();
+        list->PushClipRect(lo, hi, true);
+        clipSet = true;
+        clipMin = lo;
+        clipMax = hi;
+    }
+    void EndClip() {
+        if (clipSet) list->PopClipRect();
+        clipSet = false;
+    }
+
     void DrawItem(const UIDrawItem& item) {
         scale = item.canvas->scaleFactor();
-        ImVec2 clipMin = ToScreen({item.clip.x, item.clip.y + item.clip.height});
-        ImVec2 clipMax = ToScreen({item.clip.x + item.clip.width, item.clip.y});
-        list->PushClipRect(clipMin, clipMax, true);
+        SetClip(ToScreen({item.clip.x, item.clip.y + item.clip.height}),
+                ToScreen({item.clip.x + item.clip.width, item.clip.y}));
         if (item.kind == UIDrawItem::Kind::Caret) {
             DrawCaret(*item.field, item.alpha);
         } else if (auto* text = dynamic_cast<const Text*>(item.graphic)) {
@@ -277,7 +295,6 @@ struct UIRenderer::Impl {
             Vector2 pivot = rt ? rt->pivot : Vector2(0.5f);
             DrawMesh(mesh, r.min() + r.size() * pivot, item.alpha, Texture(custom->textureName()));
         }
-        list->PopClipRect();
     }
 };
 
@@ -365,6 +382,7 @@ void UIRenderer::Draw(World& world, int width, int height) {
     ++impl_->drawCount;
     for (const UIDrawItem& item : ui->drawItems())
         impl_->DrawItem(item);
+    impl_->EndClip();
     impl_->ForgetLayoutsNotDrawn();
     ImGui::Render();
     if (impl_->options.submitToGL) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -149,11 +149,23 @@ struct UILayoutWalk {
         for (Transform* child : t.children()) {
             GameObject& co = child->gameObject();
             if (!co.activeSelf() || co.IsDestroying()) continue;
-            auto* rt = co.GetComponent<RectTransform>();
+            // One look at each of the child's components finds what placing it needs.
+            RectTransform* rt = nullptr;
+            ContentSizeFitter* fitter = nullptr;
+            LayoutGroup* childGroup = nullptr;
+            for (const auto& c : co.components()) {
+                auto* node = casts.Cast<UINode>(c.get());
+                if (!node) continue;
+                unsigned kind = node->uiKind();
+                if ((kind & UI_RECT) && !rt) rt = static_cast<RectTransform*>(node);
+                if ((kind & UI_FITTER) && !fitter) fitter = static_cast<ContentSizeFitter*>(node);
+                if ((kind & UI_LAYOUT_GROUP) && !childGroup)
+                    childGroup = static_cast<LayoutGroup*>(node);
+            }
             Rect childRect = rect;
             if (rt) {
                 childRect = rt->drivenPass_ == ui.pass_ ? rt->rect_ : rt->RectIn(rect);
-                childRect = Fit(*rt, childRect);
+                childRect = Fit(*rt, fitter, childGroup, childRect);
                 // The content moves inside its parent, the viewport.
                 if (childScroll && childScroll->content.get() == rt)
                     childRect = childScroll->PlaceContent(rect, childRect);
@@ -174,10 +186,8 @@ struct UILayoutWalk {
     }
 
     // A content size fitter grows the rectangle to its group's preferred size around its pivot.
-    Rect Fit(RectTransform& rt, Rect r) const {
-        auto* fitter = rt.GetComponent<ContentSizeFitter>();
+    Rect Fit(RectTransform& rt, ContentSizeFitter* fitter, LayoutGroup* group, Rect r) const {
         if (!fitter) return r;
-        auto* group = rt.GetComponent<LayoutGroup>();
         if (!group || !group->enabled()) return r;
         Vector2 preferred = group->PreferredSize(rt.transform(), r.size());
         Vector2 pivotPoint = r.min() + r.size() * rt.pivot;
