@@ -221,8 +221,14 @@ void BaseNetworkGameManager::SetPlayerTeam(const net::NetworkPlayer& player) {
         SetTeamProperty(player, Team::None);
         return;
     }
+    // The sides as the other players stand: a player who already has a side (the rule was set
+    // again) keeps it when that is still fair, instead of everyone being dealt out afresh.
     int a = CountPlayersInTeam(Team::TeamA);
     int b = CountPlayersInTeam(Team::TeamB);
+    const net::NetworkPlayer* current = Rooms() ? Rooms()->FindPlayer(player.actorNumber) : nullptr;
+    const auto own = static_cast<Team>(GetPlayerProperty<uint8_t>(current, CUSTOM_PLAYER_TEAM, 0));
+    if (own == Team::TeamA) --a;
+    if (own == Team::TeamB) --b;
     SetTeamProperty(player, a > b ? Team::TeamB : Team::TeamA);
 }
 

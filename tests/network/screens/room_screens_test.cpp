@@ -213,6 +213,14 @@ TEST_F(RoomScreensTest, RuleUpdateSplitsTheListAndTeamChangeStopsAtHalfTheRoom) 
         EXPECT_FALSE(In(*w, [&] { return r.waitingPlayerListRoot->activeSelf(); }));
         EXPECT_TRUE(In(*w, [&] { return r.waitingPlayerTeamAListRoot->activeSelf(); }));
     }
+    // Saving the settings again keeps everyone on their side.
+    In(host, [&] {
+        d.ShowForUpdate();
+        d.OnClickUpdateWaitingRoom();
+    });
+    Step(20);
+    EXPECT_EQ(WaitingRoom(g2).waitingTeamAPlayers.size(), 2u);
+    EXPECT_TRUE(WaitingRoom(g2).waitingTeamBPlayers.contains(UserId(g1)));
     EXPECT_EQ(Text(g1, "WaitingRoom/Info/Cards/Rule"), "Team Death Match");
     EXPECT_EQ(Text(g1, "WaitingRoom/Info/Cards/Players"), "3/4");
     // Host and g2 in Team A, g1 in Team B: g2 may go over (B has 1 of 2 places).
