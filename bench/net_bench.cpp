@@ -1,9 +1,10 @@
 // The room service under load, measured on the real programs over loopback.
-//  - RelayLoad/rooms/players: arena-server as its own process, headless clients in this one
+//  - RelayLoad/rooms/players/pass: arena-server as its own process, headless clients in this one
 //    (a few threads); every client sends 20 state updates and 5 remote calls (to all) a second.
 //    Reports delivered messages per second, the p50/p99 latency from sending to arrival of state
 //    updates and of remote calls, the server's CPU (share of one core) and its CPU time per
-//    delivered message.
+//    delivered message. pass is the server's --pass-interval in ms (33, its own; 0 for a pass
+//    per arrival, to show what the pacing costs in latency and saves in CPU).
 //  - RoomOfTen: ten participant processes (the game's own participant on the autopilot, see
 //    room_participant.cpp) in one death match on arena-server, each through a relay that counts
 //    its datagrams. Reports what each client downloads and uploads on the wire, IPv4 and UDP
@@ -87,6 +88,7 @@ struct Load {
     double statesPerSecond = 20, rpcsPerSecond = 5;
     double warmup = 1.0, seconds = 4.0;
     int threads = 4;
+    int passIntervalMs = 33;
 };
 
 struct Percentiles {
@@ -152,7 +154,8 @@ Result Run(const Load& load) {
     // Every client comes from 127.0.0.1: the per-address limits make room for all of them.
     const std::string peers = std::to_string(total + 16);
     if (!server.Start({"--max-peers", peers, "--max-peers-per-address", peers, "--handshake-rate",
-                       std::to_string(total)})) {
+                       std::to_string(total), "--pass-interval",
+                       std::to_string(load.passIntervalMs)})) {
         std::fprintf(stderr, "net_bench: arena-server did not start\n");
         return result;
     }
@@ -275,6 +278,7 @@ void RelayLoad(benchmark::State& st) {
     Load load;
     load.rooms = static_cast<int>(st.range(0));
     load.players = static_cast<int>(st.range(1));
+    load.passIntervalMs = static_cast<int>(st.range(2));
     Result r;
     for (auto _ : st)
         r = Run(load);
@@ -291,9 +295,11 @@ void RelayLoad(benchmark::State& st) {
     st.counters["server_us_per_msg"] = r.serverMicrosPerMessage;
 }
 BENCHMARK(RelayLoad)
-    ->Args({10, 10})
-    ->Args({30, 10})
-    ->Args({100, 10})
+    ->Args({10, 10, 33})
+    ->Args({10, 10, 0})
+    ->Args({30, 10, 33})
+    ->Args({100, 10, 33})
+    ->Args({100, 10, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
