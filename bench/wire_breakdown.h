@@ -161,6 +161,12 @@ private:
             Count("states: message framing", p.size() - state);
         };
         if (auto* s = std::get_if<arena::net::SerializeEvent>(&m)) return states(s->entries);
+        if (auto* s = std::get_if<arena::net::SerializeEvents>(&m)) {
+            std::vector<arena::net::SerializeEntry> all;
+            for (auto& e : s->events)
+                all.insert(all.end(), e.entries.begin(), e.entries.end());
+            return states(all);
+        }
         if (auto* s = std::get_if<arena::net::Serialize>(&m)) return states(s->entries);
         Count(arena::net::MessageName(m), p.size());
     }

@@ -698,6 +698,12 @@ void Fields(A& a, SerializeEvent& m) {
     Entries(a, m.entries);
 }
 template <class A>
+void Fields(A& a, SerializeEvents& m) {
+    size_t n = a.Size8(m.events, kMaxSerializeSenders, "state sender");
+    for (size_t i = 0; i < n; ++i)
+        Fields(a, m.events[i]);
+}
+template <class A>
 void Fields(A& a, MethodNames& m) {
     a.U16(m.first);
     if (m.first == 0) Fail("method numbers start at 1");

@@ -41,6 +41,7 @@ inline constexpr size_t kMaxSerializeEntries = 128;
 inline constexpr size_t kMaxSerializeBytes = 64;  // one object's state update
 // Method names a room numbers (MethodNames); calls of further names carry the name.
 inline constexpr size_t kMaxRoomMethods = 256;
+inline constexpr size_t kMaxSerializeSenders = 64;  // senders in one SerializeEvents
 
 // Channels: reliable ordered for everything but object state, which goes unreliable and sequenced.
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
@@ -257,6 +258,11 @@ struct SerializeEvent {
     uint32_t timeMs = 0;
     std::vector<SerializeEntry> entries;
 };
+// The state updates of several senders in one message: what a server pass relays to one
+// member (its own left out), split so that each message fits one datagram.
+struct SerializeEvents {
+    std::vector<SerializeEvent> events;
+};
 struct Pong {
     uint32_t clientTimeMs = 0, serverTimeMs = 0;
 };
@@ -303,7 +309,8 @@ struct Pong {
     X(LevelEvent, 83)              \
     X(SerializeEvent, 84)          \
     X(Pong, 85)                    \
-    X(MethodNames, 86)
+    X(MethodNames, 86)             \
+    X(SerializeEvents, 87)
 
 #define ARENA_NET_MESSAGE_TYPE(name, code) name,
 using Message = std::variant<ARENA_NET_MESSAGES(ARENA_NET_MESSAGE_TYPE) std::monostate>;

@@ -603,6 +603,9 @@ void RoomClient::ApplyMessage(Message& message) {
                 if (room_ && objects_) objects_->OnDestroy(m.viewId);
             } else if constexpr (std::is_same_v<M, net::SerializeEvent>) {
                 if (room_ && objects_) objects_->OnSerialize(m);
+            } else if constexpr (std::is_same_v<M, net::SerializeEvents>) {
+                for (const auto& e : m.events)
+                    if (room_ && objects_) objects_->OnSerialize(e);
             } else if constexpr (std::is_same_v<M, net::LevelEvent>) {
                 if (room_ && objects_) objects_->OnLevel(m.scene, false);
             }

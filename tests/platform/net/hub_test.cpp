@@ -361,6 +361,57 @@ TEST_F(HubTest, StateUpdatesGoUnreliableToOthersFromTheController) {
     EXPECT_EQ(b.rec.states[0].entries[0].viewId, 998);
 }
 
+// The server relays the state updates it got since its last tick together: each member gets
+// everyone else's in as few messages as fit a datagram each, every update once and in order.
+TEST_F(HubTest, StateUpdatesOfATickTravelTogetherInDatagramSizedMessages) {
+    Participant& a = Creator("alice", "batch", Listed());
+    Participant& b = Joiner("bob", "batch");
+    auto raw = hub.ConnectRaw();
+    raw->Send(Encode(Hello{kProtocolVersion, "arena", "raw", "raw"}), Channel::Reliable);
+    raw->Send(Encode(JoinRoom{"batch"}), Channel::Reliable);
+    Pump(2);
+    std::vector<int32_t> views;
+    for (auto* p : {&a, &b})
+        for (int i = 0; i < 20; ++i) {
+            views.push_back((*p)->AllocateViewId());
+            (*p)->SendInstantiate(
+                Instantiate{views.back(), "Character", glm::vec3(0), {1, 0, 0, 0}, false, {}});
+        }
+    Pump(2);
+    TransportEvent ev;
+    while (raw->Poll(ev)) {
+    }
+    a.rec.states.clear();
+    for (size_t i = 0; i < views.size(); ++i)
+        (i < 20 ? a : b)
+            ->SendSerialize(
+                Serialize{static_cast<uint32_t>(i), {{views[i], std::vector<uint8_t>(50, 7)}}});
+    Pump(1);
+    std::vector<uint32_t> times;
+    size_t messages = 0;
+    while (raw->Poll(ev)) {
+        if (ev.kind != TransportEvent::Kind::Received) continue;
+        auto d = Decode(ev.data);
+        ASSERT_TRUE(d.message) << d.error;
+        auto* batch = std::get_if<SerializeEvents>(&*d.message);
+        if (!batch) continue;
+        ++messages;
+        EXPECT_LE(ev.data.size(), 1200u);
+        for (auto& e : batch->events)
+            times.push_back(e.timeMs);
+    }
+    EXPECT_GE(messages, 2u);       // 40 updates of 50 bytes do not fit one datagram
+    EXPECT_LT(messages, 10u);      // but go in few
+    ASSERT_EQ(times.size(), 40u);  // every one once
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i], i);  // in the order they came
+    // Alice gets bob's only, as single events to her handler.
+    Pump(1);
+    ASSERT_EQ(a.rec.states.size(), 20u);
+    EXPECT_EQ(a.rec.states.front().timeMs, 20u);
+    EXPECT_EQ(a.rec.states.front().sender, b->LocalActor());
+}
+
 TEST_F(HubTest, JitterDuplicationAndReorderingSpareTheReliableOrder) {
     Participant& a = Creator("alice", "rough", Listed());
     Participant& b = Joiner("bob", "rough");

@@ -76,6 +76,7 @@ std::vector<Message> Samples() {
         SerializeEvent{2, 5, {{100001, {4, 5}}}},
         Pong{1, 2},
         MethodNames{3, {"RpcEffect", "RpcCharacterAttack"}},
+        SerializeEvents{{SerializeEvent{2, 5, {{100001, {4, 5}}}}, SerializeEvent{3, 9, {}}}},
     };
 }
 

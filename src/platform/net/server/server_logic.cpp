@@ -89,6 +89,12 @@ struct CacheUsage {
     size_t objects = 0, bytes = 0;
 };
 
+// A relayed batch of state updates stays within one datagram (below ENet's MTU with its
+// headers), so that losing a datagram loses only its own states.
+constexpr size_t kStateBatchBytes = 1100;
+// State updates a room holds between relays; past it they are relayed at once.
+constexpr size_t kMaxPendingStateBytes = 64 * 1024;
+
 struct Room {
     std::string name;
     RoomOptions options;  // initialProperties unused after creation
@@ -105,6 +111,10 @@ struct Room {
     // The numbers calls carry instead of method names (MethodNames), 1 up, never reused.
     std::vector<std::string> methods;
     std::unordered_map<std::string, uint16_t> methodNumbers;
+    // State updates since the last relay, encoded (a SerializeEvent without its opcode), with
+    // their senders: relayed together on the next tick (RelayStates).
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> pendingStates;
+    size_t pendingStateBytes = 0;
 
     Actor* Find(int32_t actor) {
         for (auto& a : actors)
@@ -782,8 +792,42 @@ struct ServerLogic::Impl {
         std::erase_if(m.entries,
                       [&](const SerializeEntry& e) { return !CanControl(r, p.actor, e.viewId); });
         if (m.entries.empty()) return;
-        SendToRoom(r, SerializeEvent{p.actor, m.timeMs, std::move(m.entries)}, p.actor,
-                   Channel::Unreliable);
+        if (!Pack(SerializeEvent{p.actor, m.timeMs, std::move(m.entries)})) {
+            return Drop(p, "actor " + std::to_string(p.actor) + " in " + r.name +
+                               ": state update too big to relay");
+        }
+        r.pendingStates.emplace_back(p.actor,
+                                     std::vector<uint8_t>(buffer.begin() + 1, buffer.end()));
+        r.pendingStateBytes += buffer.size();
+        if (r.pendingStateBytes > kMaxPendingStateBytes) RelayStates(r);
+    }
+    // What the room's members sent since the last relay, to each member but its sender: as few
+    // SerializeEvents messages as fit one datagram each.
+    void RelayStates(Room& r) {
+        if (r.pendingStates.empty()) return;
+        for (auto& a : r.actors) {
+            buffer.clear();
+            uint8_t count = 0;
+            auto send = [&] {
+                if (count == 0) return;
+                buffer[1] = count;
+                out.Send(a.peer, buffer, Channel::Unreliable);
+                buffer.clear();
+                count = 0;
+            };
+            for (auto& [sender, body] : r.pendingStates) {
+                if (sender == a.number) continue;
+                if (count > 0 && (buffer.size() + body.size() > kStateBatchBytes ||
+                                  count == kMaxSerializeSenders))
+                    send();
+                if (count == 0) buffer = {OpcodeOf(SerializeEvents{}), 0};
+                buffer.insert(buffer.end(), body.begin(), body.end());
+                ++count;
+            }
+            send();
+        }
+        r.pendingStates.clear();
+        r.pendingStateBytes = 0;
     }
     void Handle(Peer& p, Ping& m, double now) { Send(p.id, Pong{m.clientTimeMs, Millis(now)}); }
 
@@ -867,6 +911,8 @@ void ServerLogic::ClosePeer(PeerId peer, RefuseCode code, const std::string& rea
 void ServerLogic::Tick(double now) {
     Impl& s = *impl_;
     s.now = now;
+    for (auto& room : s.rooms)
+        s.RelayStates(*room);
     // Hello time-outs need no finer grain than a quarter second; the scan is over every peer.
     if (now - s.lastTimeoutScan >= 0.25) {
         s.lastTimeoutScan = now;
