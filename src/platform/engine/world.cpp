@@ -341,7 +341,7 @@ void World::DestroyNow(GameObject& object) {
     size_t index = object.objectIndex_;
     if (index < objects_.size() && objects_[index].get() == &object) {
         objects_[index].reset();  // frees the object and its components
-        objectsDirty_ = true;
+        ++objectHoles_;
     }
 }
 
@@ -361,7 +361,9 @@ void World::CompactDispatch() {
 }
 
 void World::CompactObjects() {
-    if (!objectsDirty_) return;
+    // Walks skip the holes, so they can wait until they are a good share of the list: a frame
+    // that destroys a few projectiles need not move every object.
+    if (objectHoles_ == 0 || objectHoles_ * 8 < objects_.size()) return;
     // Destroyed transforms left holes in the list of changed ones.
     size_t kept = 0;
     for (Transform* t : changedTransforms_) {
@@ -377,7 +379,7 @@ void World::CompactObjects() {
         objects_[out++] = std::move(o);
     }
     objects_.resize(out);
-    objectsDirty_ = false;
+    objectHoles_ = 0;
 }
 
 // ---- frame -------------------------------------------------------------------------------------

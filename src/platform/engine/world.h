@@ -219,7 +219,7 @@ private:
     std::vector<Ref<GameObject>> objectsToDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;
     bool dispatchDirty_ = false;
-    bool objectsDirty_ = false;
+    size_t objectHoles_ = 0;  // destroyed objects' places in objects_, squeezed out in bulk
     bool inEndOfFramePass_ = false;
     unsigned transformCounter_ = 0;
     bool trackTransformChanges_ = false;
