@@ -1,8 +1,9 @@
 // Master-side cost of one frame of an offline death match (the only participant is the master
 // client: bots' brains, attacks, projectiles, world items, physics, rule and score table), in mean
 // and 99th-percentile milliseconds.
-//  - FrameCost: 10, 20, 50, 100 and 200 characters (the player and bots) in one run, then how the
-//    cost per character grows from 20 to 200 (1.00 is linear).
+//  - FrameCost: 10, 20, 50, 100 and 200 characters (the player and bots) in one run, each size
+//    the median of three rounds, then how the cost per character grows from 20 to 200 (1.00 is
+//    linear).
 //  - MatchCost/autopilot: 20 characters with the player on the autopilot and standing idle; the
 //    autopilot stands in for a person, so the difference is the harness, not the game.
 #include <benchmark/benchmark.h>
@@ -61,20 +62,38 @@ std::optional<FrameCost> MeasureMatch(int characters, bool autopilot, int frames
 // A minute of play at 60 frames a second for each size.
 constexpr int kFrames = 3600;
 
+// The same seeded minute (so the same frames) in each round; a size's figures are the medians of
+// its rounds, and the rounds take the sizes in turn, so that a burst of load on a shared machine
+// spoils one round of every size rather than every round of one.
+constexpr int kRounds = 3;
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
 void FrameCostBySize(benchmark::State& state) {
     const int sizes[] = {10, 20, 50, 100, 200};
     std::map<int, FrameCost> costs;
     for (auto _ : state) {
-        for (int n : sizes) {
-            auto cost = MeasureMatch(n, true, kFrames);
-            if (!cost) {
-                state.SkipWithError("the offline match did not start");
-                return;
+        std::map<int, std::vector<double>> means, p99s;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int n : sizes) {
+                auto cost = MeasureMatch(n, true, kFrames);
+                if (!cost) {
+                    state.SkipWithError("the offline match did not start");
+                    return;
+                }
+                means[n].push_back(cost->mean);
+                p99s[n].push_back(cost->p99);
             }
-            costs[n] = *cost;
         }
+        for (int n : sizes)
+            costs[n] = FrameCost{Median(means[n]), Median(p99s[n])};
     }
-    std::printf("characters  mean ms   p99 ms   us per character\n");
+    std::printf("characters  mean ms   p99 ms   us per character  (medians of %d rounds)\n",
+                kRounds);
     for (int n : sizes) {
         const FrameCost& c = costs[n];
         std::printf("%10d  %7.3f  %7.3f  %8.2f\n", n, c.mean, c.p99, c.mean * 1000 / n);
