@@ -31,7 +31,7 @@ void UICharacterOverhead::Update() {
     bool visible = !c->IsDead() && !c->IsHidding();
     SetActive(content, visible);
     if (!visible) return;
-    if (textName) textName->text = c->playerName();
+    SetPlainText(textName, c->playerName());
     if (textLevel) textLevel->text = "LV" + Format::N0(static_cast<int64_t>(c->level()));
     int total = c->TotalHp();
     if (fillHp) {

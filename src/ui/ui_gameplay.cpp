@@ -167,14 +167,15 @@ namespace {
 // the feed's dark plate takes the light blue of the same colour-blind-safe palette for team A.
 std::string InTeamColour(const std::string& name) {
     BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
-    if (!manager || !manager->gameRule || !manager->gameRule->IsTeamGameplay()) return name;
+    std::string shown = EscapeMarkup(name);
+    if (!manager || !manager->gameRule || !manager->gameRule->IsTeamGameplay()) return shown;
     for (CharacterEntity* c : World::Current().FindObjectsOfType<CharacterEntity>()) {
         if (c->playerName() != name) continue;
-        if (c->playerTeam() == Team::TeamA) return "<color=#56B4E9>" + name + "</color>";
-        if (c->playerTeam() == Team::TeamB) return "<color=#E69F00>" + name + "</color>";
+        if (c->playerTeam() == Team::TeamA) return "<color=#56B4E9>" + shown + "</color>";
+        if (c->playerTeam() == Team::TeamB) return "<color=#E69F00>" + shown + "</color>";
         break;
     }
-    return name;
+    return shown;
 }
 
 }  // namespace
@@ -187,7 +188,7 @@ void UIGameplay::KillNotify(const std::string& killerName, const std::string& vi
     CharacterEntity* local = LocalCharacter();
     if (local && victimName == local->playerName()) {
         killerName_ = killerName;
-        killedByText_ = "Killed by " + killerName + " (" + weaponName + ")";
+        killedByText_ = "Killed by " + EscapeMarkup(killerName) + " (" + weaponName + ")";
     }
     if (!uiKillNotifies) return;
     uiKillNotifies->Notify(InTeamColour(killerName), InTeamColour(victimName), weaponName, icon);

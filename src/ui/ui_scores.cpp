@@ -61,7 +61,7 @@ void UINetworkGameScoreEntry::SetData(int rank, const NetworkGameScore& row) {
     std::string rankText = "#";
     rankText += std::to_string(rank);
     SetText(textRank, rankText);
-    SetText(textName, row.playerName);
+    SetPlainText(textName, row.playerName);
     SetText(textScore, N0(row.score));
     SetText(textKillCount, N0(row.killCount));
     SetText(textAssistCount, N0(row.assistCount));

@@ -9,11 +9,17 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/ref.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/text_layout.h"
 
 namespace arena {
 
 inline void SetText(const Ref<Text>& text, std::string value) {
     if (text && text->text != value) text->text = std::move(value);
+}
+
+// A text from outside (a player's name, a room's name): its markup is shown, not applied.
+inline void SetPlainText(const Ref<Text>& text, std::string_view value) {
+    SetText(text, EscapeMarkup(value));
 }
 
 inline void SetActive(GameObject& object, bool active) {

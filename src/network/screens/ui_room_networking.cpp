@@ -45,8 +45,8 @@ void UIRoomNetworkingEntry::Awake() {
 
 void UIRoomNetworkingEntry::SetData(const NetworkDiscoveryData& data) {
     data_ = data;
-    SetText(textRoomName, data.roomName.empty() ? "Untitled" : data.roomName);
-    SetText(textPlayerName, data.playerName);
+    SetPlainText(textRoomName, data.roomName.empty() ? "Untitled" : data.roomName);
+    SetPlainText(textPlayerName, data.playerName);
     if (textSceneName) SetText(textSceneName, GameInstance::GetMapNameByScene(data.sceneName));
     SetText(textPlayerCount,
             std::to_string(data.numPlayers) + "/" + std::to_string(data.maxPlayers));

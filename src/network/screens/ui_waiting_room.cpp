@@ -46,7 +46,7 @@ void UIWaitingPlayer::SetData(UIWaitingRoom& room, const net::NetworkPlayer& pla
     data_ = player;
     const auto state = static_cast<PlayerState>(GetPlayerProperty<uint8_t>(
         &player, Manager::CUSTOM_PLAYER_STATE, static_cast<uint8_t>(PlayerState::NotReady)));
-    SetText(textPlayerName, player.nickname);
+    SetPlainText(textPlayerName, player.nickname);
     if (state == PlayerState::NotReady) SetText(textPlayerState, playerStateNotReady);
     if (state == PlayerState::Ready) SetText(textPlayerState, playerStateReady);
     SetActive(hostObjects, player.userId == room.HostPlayerID());
@@ -157,8 +157,9 @@ void UIWaitingRoom::UpdateRoomData() {
     const net::NetworkRoom* room = rooms ? rooms->CurrentRoom() : nullptr;
     if (!room) return;
     const std::string name = GetRoomProperty<std::string>(Manager::CUSTOM_ROOM_ROOM_NAME, "");
-    SetText(textRoomName, name.empty() ? "Untitled" : name);
-    SetText(textPlayerName, GetRoomProperty<std::string>(Manager::CUSTOM_ROOM_PLAYER_NAME, ""));
+    SetPlainText(textRoomName, name.empty() ? "Untitled" : name);
+    SetPlainText(textPlayerName,
+                 GetRoomProperty<std::string>(Manager::CUSTOM_ROOM_PLAYER_NAME, ""));
     SetText(textSceneName, BaseNetworkGameInstance::GetMapNameByScene(
                                GetRoomProperty<std::string>(Manager::CUSTOM_ROOM_SCENE_NAME, "")));
     SetText(textPlayerCount,

@@ -113,7 +113,8 @@ enum class TextAnchor {
 
 // Text in one font at a size, aligned in its rectangle, wrapped at its width when wrap is set.
 // With richText, <color=#rrggbb>, <color=#rrggbbaa>, <color=name>, </color>, <b> and </b> mark
-// up runs; anything else is shown as written. Numbers come formatted by the caller.
+// up runs and <lt> is a literal '<' (see EscapeMarkup); anything else is shown as written. Numbers
+// come formatted by the caller.
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }

@@ -55,6 +55,8 @@ std::vector<Span> ParseMarkup(std::string_view s, Color base, bool bold, bool ri
                 } else if (tag == "/b" && boldDepth > 0) {
                     flush();
                     --boldDepth;
+                } else if (tag == "lt") {
+                    current.push_back('<');
                 } else {
                     known = false;
                 }
@@ -119,6 +121,18 @@ std::optional<Color> ParseHexColor(std::string_view t) {
 
 float EstimateTextWidth(std::string_view text, float size, bool bold) {
     return static_cast<float>(Utf8Length(text)) * size * (bold ? 0.6f : 0.55f);
+}
+
+std::string EscapeMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<')
+            out += "<lt>";
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 std::string StripMarkup(std::string_view text) {

@@ -39,6 +39,10 @@ float EstimateTextWidth(std::string_view text, float size, bool bold);
 
 TextLayout LayoutText(const Text& text, const Rect& rect, const MeasureText& measure);
 
+// The text with every '<' written as the tag <lt>, so markup shows as it is typed: for names
+// and other text from players placed in marked-up text.
+std::string EscapeMarkup(std::string_view text);
+
 // The text without its markup (what a reader sees).
 std::string StripMarkup(std::string_view text);
 

@@ -36,6 +36,19 @@ TEST(TextLayout, ColourMarkupMakesRunsAndUnknownTagsStayText) {
     EXPECT_EQ(LayoutText(t, {0, 0, 1000, 100}, TenEach).runs[0].text, t.text);
 }
 
+// A player's name placed in marked-up text shows as typed, markup, <lt> and all, inside the
+// colour around it.
+TEST(TextLayout, EscapedTextShowsItsMarkupLiterally) {
+    for (std::string name : {"<color=red>Admin</color>", "<b>x", "a<lt>b", "<", "plain"}) {
+        EXPECT_EQ(StripMarkup(EscapeMarkup(name)), name);
+        TestText t("<color=#E69F00>" + EscapeMarkup(name) + "</color>", TextAnchor::UpperLeft);
+        TextLayout l = LayoutText(t, {0, 0, 10000, 100}, TenEach);
+        ASSERT_EQ(l.runs.size(), 1u) << name;
+        EXPECT_EQ(l.runs[0].text, name);
+        EXPECT_FALSE(l.runs[0].color == t.drawColor());
+    }
+}
+
 TEST(TextLayout, WrapsAtWordsAndAligns) {
     // 10 units a character in a 100-wide box: "alpha beta" fits, "gamma" goes below.
     TestText t("alpha beta gamma", TextAnchor::MiddleCenter);
