@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
     cl.Option("players", "N", "places in a room this player makes online (default: 10)",
               &online.maxPlayers);
     cl.Flag("connect", "open the lobby and connect to --server (or --region) at once", &connect);
+    cl.Option("reconnect-grace", "SECONDS",
+              "online: how long a player of a room this player makes may take to come back "
+              "after its connection drops (default: 20; 0: it leaves at once)",
+              &online.reconnectGrace);
     cl.Option("frames", "N",
               "stop after N frames (default: until closed; headless: 600, or the whole match)",
               &frames);
@@ -150,6 +154,11 @@ int main(int argc, char** argv) {
     }
     if (online.maxPlayers < 0 || online.maxPlayers > 255) {
         std::fprintf(stderr, "arena: --players must be within 0 and 255\n%s", cl.Usage().c_str());
+        return 2;
+    }
+    if (online.reconnectGrace < -1 || online.reconnectGrace > 120) {
+        std::fprintf(stderr, "arena: --reconnect-grace must be within 0 and 120\n%s",
+                     cl.Usage().c_str());
         return 2;
     }
     platform.regions = {{"local", online.host, static_cast<uint16_t>(online.port)}};

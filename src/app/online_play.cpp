@@ -121,6 +121,8 @@ OnlineSession::Status OnlineSession::Start() {
         });
     if (options_.maxPlayers > 0)
         manager->maxConnections = static_cast<uint8_t>(options_.maxPlayers);
+    if (options_.reconnectGrace >= 0)
+        manager->reconnectGrace = static_cast<uint16_t>(options_.reconnectGrace);
     manager->masterAddress = options_.host;
     manager->masterPort = options_.port;
     if (options_.region == "best") {

@@ -21,6 +21,7 @@ struct OnlineOptions {
     std::string region;           // empty: the self-hosted master at host:port; "best": the fastest
     QuickPlay play;               // the rule and its options of a room this player creates
     int maxPlayers = 0;           // 0: the manager's own
+    int reconnectGrace = -1;      // seconds; -1: the manager's own
     double joinWaitSeconds = 10;  // how long --join looks for the room in the lobby
     double connectSeconds = 10;   // how long the server may take to let the player in
     bool waitingRoom = false;     // the room made waits for its host to start it

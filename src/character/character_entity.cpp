@@ -378,6 +378,14 @@ void CharacterEntity::OnPlayerEnteredRoom(const net::NetworkPlayer& newPlayer) {
     if (!IsMasterClient()) return;
     BaseNetworkGameCharacter::OnPlayerEnteredRoom(newPlayer);
     SendProperties(newPlayer.actorNumber);
+    // The selection above resets the slots to full default weapons; what they hold now (picked
+    // weapons, spent ammunition) follows, for a newcomer and for an owner back after a drop.
+    for (int i = 0; i < MAX_EQUIPPABLE_WEAPON_AMOUNT; ++i) {
+        const EquippedWeapon& slot = equippedWeapons[static_cast<size_t>(i)];
+        if (slot.defaultId == 0 && slot.weaponId == 0) continue;
+        RpcTo(newPlayer.actorNumber, character_calls::RpcUpdateEquippedWeapons, i, slot.defaultId,
+              slot.weaponId, slot.currentAmmo, slot.currentReserveAmmo);
+    }
 }
 
 void CharacterEntity::OnStartLocalPlayer() {

@@ -314,15 +314,19 @@ void BaseNetworkGameManager::OnOnlineSceneChanged() {
     }
 }
 
+void BaseNetworkGameManager::SendMatchStateTo(int32_t actor) {
+    int length = 0;
+    net::NetArray objects;
+    GetSortedScoresAsObjects(length, objects);
+    RpcTo(actor, manager_calls::RpcUpdateScores, length, objects);
+    RpcTo(actor, manager_calls::RpcMatchStatus, gameRule->RemainsMatchTime(),
+          gameRule->IsMatchEnded());
+}
+
 void BaseNetworkGameManager::OnPlayerEnteredRoom(const net::NetworkPlayer& player) {
     if (IsMasterClient()) {
         if (GetRoomState() == RoomState::Playing && gameRule && !gameRule->IsMatchEnded()) {
-            int length = 0;
-            net::NetArray objects;
-            GetSortedScoresAsObjects(length, objects);
-            RpcTo(player.actorNumber, manager_calls::RpcUpdateScores, length, objects);
-            RpcTo(player.actorNumber, manager_calls::RpcMatchStatus, gameRule->RemainsMatchTime(),
-                  gameRule->IsMatchEnded());
+            SendMatchStateTo(player.actorNumber);
             gameRule->AdjustBots();
         }
         SetPlayerTeam(player);
@@ -353,17 +357,44 @@ void BaseNetworkGameManager::AdoptRoomSettings() {
     gameRule = rule;
 }
 
+void BaseNetworkGameManager::OnPlayerRejoinedRoom(const net::NetworkPlayer& player) {
+    // Its character, team and the room's bots are what they were: it only needs the state.
+    if (IsMasterClient() && GetRoomState() == RoomState::Playing && gameRule &&
+        !gameRule->IsMatchEnded())
+        SendMatchStateTo(player.actorNumber);
+    SimpleRoomNetworkManager::OnPlayerRejoinedRoom(player);
+}
+
+void BaseNetworkGameManager::OnRejoinedRoom() {
+    SimpleRoomNetworkManager::OnRejoinedRoom();
+    StartRoutine(AdoptCharactersAfterRejoin());
+}
+
+Routine BaseNetworkGameManager::AdoptCharactersAfterRejoin() {
+    // The others' characters and bots are made afresh from the room's cache, which comes
+    // right after the room's state: they are in the scene by the next frame.
+    co_await WaitForNextFrame();
+    if (!InRoom() || GetRoomState() != RoomState::Playing) co_return;
+    AdoptSceneCharacters();
+    if (IsMasterClient() && gameRule) gameRule->OnMasterChange(*this);
+}
+
+void BaseNetworkGameManager::AdoptSceneCharacters() {
+    Characters.clear();
+    for (BaseNetworkGameCharacter* c : world().FindObjectsOfType<BaseNetworkGameCharacter>()) {
+        if (c->gameObject().IsDestroying()) continue;
+        c->NetworkManager = this;
+        Characters.emplace_back(c);
+    }
+}
+
 void BaseNetworkGameManager::OnMasterClientSwitched(const net::NetworkPlayer& newMaster) {
     // A player who takes over a waiting room starts the game the room shows, not its own
     // menu's map and rule.
     if (newMaster.isLocal && GetRoomState() == RoomState::Waiting) AdoptRoomSettings();
     SimpleRoomNetworkManager::OnMasterClientSwitched(newMaster);
     if (GetRoomState() == RoomState::Playing) {
-        Characters.clear();
-        for (BaseNetworkGameCharacter* c : world().FindObjectsOfType<BaseNetworkGameCharacter>()) {
-            c->NetworkManager = this;
-            Characters.emplace_back(c);
-        }
+        AdoptSceneCharacters();
         if (gameRule) gameRule->OnMasterChange(*this);
     }
     startUpdateGameRule = true;

@@ -102,6 +102,8 @@ public:
     void OnJoinedRoom() override;
     void OnPlayerEnteredRoom(const net::NetworkPlayer& player) override;
     void OnPlayerLeftRoom(const net::NetworkPlayer& player) override;
+    void OnPlayerRejoinedRoom(const net::NetworkPlayer& player) override;
+    void OnRejoinedRoom() override;
 
     void Awake() override;
     void Update() override;
@@ -116,6 +118,11 @@ private:
     // The map and the rule with its options from the room's keys (a new master of a waiting
     // room).
     void AdoptRoomSettings();
+    // Every character of the scene (players' and bots) into Characters.
+    void AdoptSceneCharacters();
+    Routine AdoptCharactersAfterRejoin();
+    // The score table and the match status to one player (a newcomer, or one who is back).
+    void SendMatchStateTo(int32_t actor);
     void SetTeamProperty(const net::NetworkPlayer& player, Team team);
 
     float remainsMatchTime_ = 0;

@@ -43,6 +43,12 @@ public:
     // Gives the object's network view a fixed scene view id (adding the view when missing).
     void UseFixedViewId(int32_t id);
 
+    // A player back after a drop missed what changed meanwhile: by default it gets the same
+    // catch-up a newcomer gets.
+    void OnPlayerRejoinedRoom(const net::NetworkPlayer& player) override {
+        OnPlayerEnteredRoom(player);
+    }
+
     // Declared remote calls (remote_call.h): the arguments take the declared types.
     template <class... A>
     void RpcAll(RemoteCall<A...> call, const std::type_identity_t<A>&... args) {

@@ -15,7 +15,8 @@ void RegisterMatchTypes(ComponentRegistry& registry) {
         r("isLog", m.isLog)("playerPrefab", m.playerPrefab)("masterAddress", m.masterAddress)(
             "masterPort", m.masterPort)("region", m.region)("sendRate", m.sendRate)(
             "maxConnections", m.maxConnections)("matchMakingConnections", m.matchMakingConnections)(
-            "maxMatchMakingTime", m.maxMatchMakingTime)("roomName", m.roomName);
+            "maxMatchMakingTime", m.maxMatchMakingTime)("roomName", m.roomName)("reconnectGrace",
+                                                                                m.reconnectGrace);
         // The rule of a room made without the room dialog (matchmaking, a quick room).
         r("gameRule", m.gameRule);
         ReadSceneNameField(r, "offlineScene", m.offlineScene);

@@ -153,6 +153,7 @@ void SimpleRoomNetworkManager::CreateRoomWithOptions() {
     options.lobbyKeys = GetCustomRoomPropertiesForLobby();
     options.maxPlayers = maxConnections;
     options.publishUserId = true;
+    options.reconnectGrace = reconnectGrace;
     Rooms()->CreateRoom("", options);
 }
 
@@ -567,6 +568,30 @@ void SimpleRoomNetworkManager::OnMasterClientSwitched(const net::NetworkPlayer& 
     SetRoomProperties({{CUSTOM_ROOM_PLAYER_ID, net::NetValue(newMaster.userId)},
                        {CUSTOM_ROOM_PLAYER_NAME, net::NetValue(newMaster.nickname)}});
     events().onMasterClientSwitched.Invoke(newMaster);
+}
+
+void SimpleRoomNetworkManager::OnReconnecting() {
+    if (isQuitting) return;
+    // The match scene stays: the player's own objects carry on while the client gets back in.
+    Debug::LogWarning("Connection to the server lost: reconnecting...");
+    events().onReconnecting.Invoke();
+}
+
+void SimpleRoomNetworkManager::OnRejoinedRoom() {
+    if (isQuitting) return;
+    Debug::Log("Reconnected: back in the room");
+    events().onReconnected.Invoke();
+}
+
+void SimpleRoomNetworkManager::OnPlayerInactive(const net::NetworkPlayer& player) {
+    Log("OnPlayerInactive " + std::to_string(player.actorNumber));
+    events().onPlayerInactive.Invoke(player);
+}
+
+void SimpleRoomNetworkManager::OnPlayerRejoinedRoom(const net::NetworkPlayer& player) {
+    // Not a newcomer: its ready state, team and character are the ones it had.
+    Log("OnPlayerRejoinedRoom " + std::to_string(player.actorNumber));
+    events().onPlayerReconnected.Invoke(player);
 }
 
 void SimpleRoomNetworkManager::OnRoomPropertiesUpdate(const net::Properties& changed) {

@@ -78,6 +78,8 @@ public:
     uint8_t matchMakingConnections = 2;
     float maxMatchMakingTime = 60;
     std::string roomName;
+    // Seconds a player of a room this client makes keeps its place after its connection drops.
+    uint16_t reconnectGrace = net::kDefaultReconnectGrace;
 
     // Run time.
     bool startGameOnRoomCreated = false;
@@ -98,6 +100,10 @@ public:
             onMatchMakingStopped;
         Event<const net::NetworkPlayer&> onPlayerConnected, onPlayerDisconnected,
             onMasterClientSwitched;
+        // This client lost its connection mid-room and is getting back in (the scene stays),
+        // and is back; another player dropped (its place is kept) and is back.
+        Event<> onReconnecting, onReconnected;
+        Event<const net::NetworkPlayer&> onPlayerInactive, onPlayerReconnected;
         Event<const net::NetworkPlayer&, const net::Properties&> onPlayerPropertiesChanged;
         Event<const net::Properties&> onCustomRoomPropertiesChanged;
     };
@@ -164,6 +170,10 @@ public:
     void OnPlayerEnteredRoom(const net::NetworkPlayer& player) override;
     void OnPlayerLeftRoom(const net::NetworkPlayer& player) override;
     void OnMasterClientSwitched(const net::NetworkPlayer& newMaster) override;
+    void OnReconnecting() override;
+    void OnRejoinedRoom() override;
+    void OnPlayerInactive(const net::NetworkPlayer& player) override;
+    void OnPlayerRejoinedRoom(const net::NetworkPlayer& player) override;
     void OnRoomPropertiesUpdate(const net::Properties& changed) override;
     void OnPlayerPropertiesUpdate(const net::NetworkPlayer& target,
                                   const net::Properties& changed) override;

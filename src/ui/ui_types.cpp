@@ -16,6 +16,7 @@
 #include "ui/ui_message_dialog.h"
 #include "ui/ui_orientation_layout.h"
 #include "ui/ui_product.h"
+#include "ui/ui_reconnect_notice.h"
 #include "ui/ui_scores.h"
 #include "ui/ui_weapon_entry.h"
 
@@ -79,6 +80,7 @@ void InstallGameUI(World& world) {
     UISystem& ui = InstallUI(world);
     GameUIGate& gate = world.Global<GameUIGate>();
     if (std::exchange(gate.installed, true)) return;
+    InstallReconnectNotice(world);
     World* w = &world;
     ui.onInputProcessed.AddListener([w, &ui] {
         GameUIGate& g = w->Global<GameUIGate>();

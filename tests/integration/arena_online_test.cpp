@@ -83,7 +83,9 @@ protected:
 };
 
 TEST_F(ArenaOnline, ThreePlayersMeetThroughQuickPlayOutliveTheMastersDeathAndAllReturn) {
-    Child& host = Player(0, {"--time", "30", "--bots", "1", "--kill-limit", "0"});
+    // A room that keeps no place for a player whose link drops: the master's death is a leave.
+    Child& host =
+        Player(0, {"--time", "30", "--bots", "1", "--kill-limit", "0", "--reconnect-grace", "0"});
     ASSERT_TRUE(WaitFor([&] { return host.Printed("the match is on"); }, 60)) << Output(host);
     Child& a = Player(1, {});
     Child& b = Player(2, {});
@@ -117,14 +119,17 @@ TEST_F(ArenaOnline, ThreePlayersMeetThroughQuickPlayOutliveTheMastersDeathAndAll
 
 TEST_F(ArenaOnline, AJoinerTakesABotsPlaceAndTheServersDeathSendsEveryoneBackToTheMenu) {
     // Two places, the second one a bot's until a person comes.
-    Child& host = Player(0, {"--players", "2", "--bots", "1", "--time", "120"});
+    // The players try to get back in for the room's grace of 5 s before they give up.
+    Child& host =
+        Player(0, {"--players", "2", "--bots", "1", "--time", "120", "--reconnect-grace", "5"});
     ASSERT_TRUE(WaitFor([&] { return host.Printed("the match is on"); }, 60)) << Output(host);
     Child& guest = Player(1, {});
     ASSERT_TRUE(WaitFor([&] { return guest.Printed("the match is on"); }, 60)) << Output(guest);
     // A few score tables go out meanwhile.
     ASSERT_FALSE(WaitFor([&] { return host.Ended() || guest.Ended(); }, 4));
     server_->Kill(SIGKILL);
-    // Both notice within the silence time-out and leave the match with the error.
+    // Both notice within the silence time-out, try to get back in, and leave the match with
+    // the error.
     ASSERT_TRUE(WaitFor([&] { return host.Ended() && guest.Ended(); }, 30))
         << Output(host) << Output(guest);
     for (Child* p : {&host, &guest}) {

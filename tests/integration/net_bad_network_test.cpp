@@ -2,8 +2,11 @@
 // world on ENet, on the autopilot) and, in front of each participant, a seeded UDP proxy.
 //  - Four players and two bots under 10 % loss and 100 ± 30 ms each way, one of them cut off
 //    for 3 s in the middle: the match ends on everyone with the same table, no session drops.
-//  - A player cut off for 10 s says so within 5 s and is back at the menu before the link
-//    returns, instead of playing on alone.
+//  - A player cut off for 12 s, longer than either side waits for a session, says so within
+//    5 s, gets back into its room once the link returns and plays on with its own character,
+//    which the others kept meanwhile: the match ends with the same table everywhere.
+//  - In a room that keeps no places, a player cut off for 10 s is back at the menu before the
+//    link returns, instead of playing on alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,10 +116,54 @@ TEST_F(BadNetwork, FourPlayersFinishUnderLossAndDelayAndOneRidesOutAThreeSecondO
     EXPECT_TRUE(players_[3]->Printed("heard")) << Output(*players_[3]);
 }
 
+TEST_F(BadNetwork, APlayerCutOffLongerThanTheSessionComesBackToItsOwnCharacter) {
+    std::string hostPort = Proxy(1, {}), guestPort = Proxy(2, {});
+    Child& host =
+        Player(hostPort, "host", {"--create", "--players", "2", "--bots", "1", "--time", "40"});
+    std::string room = RoomOf(host);
+    ASSERT_FALSE(room.empty());
+    Child& guest = Player(guestPort, "guest", {"--room", room});
+    ASSERT_TRUE(WaitFor([&] { return AllPrinted("started") && guest.Printed("character "); }, 60))
+        << Output(guest);
+    const std::string character = LineStarting(guest, "character ");
+
+    proxies_[1]->Write("outage 12");
+    ASSERT_TRUE(WaitFor([&] { return guest.Printed("reconnecting"); }, 12)) << Output(guest);
+    // The server gives the old session up too (within its 10 s) and keeps the place.
+    ASSERT_TRUE(WaitFor([&] { return host.Printed("inactive guest"); }, 12)) << Output(host);
+    ASSERT_TRUE(WaitFor([&] { return guest.Printed("rejoined"); }, 20)) << Output(guest);
+    ASSERT_TRUE(WaitFor([&] { return host.Printed("back guest"); }, 5)) << Output(host);
+    // Its own character again, not a new one.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int told = 0;
+            for (auto& l : guest.Lines())
+                told += l.rfind("character ", 0) == 0 ? 1 : 0;
+            return told == 2;
+        },
+        5))
+        << Output(guest);
+    for (auto& l : guest.Lines()) {
+        if (l.rfind("character ", 0) == 0) {
+            EXPECT_EQ(l, character);
+        }
+    }
+    EXPECT_FALSE(guest.Printed("disconnected")) << Output(guest);
+
+    ASSERT_TRUE(WaitFor([&] { return AllPrinted("table "); }, 60)) << Output(host) << Output(guest);
+    std::string table = LineStarting(host, "table ");
+    EXPECT_EQ(LineStarting(guest, "table "), table) << Output(guest);
+    // Both players and the bot, the guest once.
+    EXPECT_EQ(table.find("guest:"), table.rfind("guest:")) << table;
+    EXPECT_NE(table.find("host:"), std::string::npos) << table;
+}
+
 TEST_F(BadNetwork, ATenSecondOutageIsNoticedWithinFiveSecondsAndEndsTheSession) {
     std::string hostPort = Proxy(1, {}), guestPort = Proxy(2, {});
+    // A room that keeps no places for players whose link drops.
     Child& host = Player(hostPort, "host",
-                         {"--create", "--players", "2", "--time", "120", "--seconds", "60"});
+                         {"--create", "--players", "2", "--time", "120", "--seconds", "60",
+                          "--reconnect-grace", "0"});
     std::string room = RoomOf(host);
     ASSERT_FALSE(room.empty());
     Child& guest = Player(guestPort, "guest", {"--room", room, "--seconds", "60"});

@@ -2,18 +2,22 @@
 // (menu, game network manager, rules, characters) on ENet in real time, the local character on
 // the autopilot. With --create it opens a waiting room, prints "room NAME" and starts a death
 // match once --players are in; otherwise it joins --room. It prints what a player would notice,
-// one line each: "joined", "started", "silent" and "heard" (the server went quiet and came
-// back), "disconnected CAUSE", "menu" (back from the match), and, when the match ends, "table"
-// and the score table it shows. It exits a moment after the match ends (the creator a few
-// seconds later) or after --seconds.
+// one line each: "joined", "started", "character VIEW" (its own, once it has one and again
+// after a reconnect), "silent" and "heard" (the server went quiet and came back),
+// "reconnecting" and "rejoined" (its connection dropped and it got back into the room),
+// "inactive NAME" and "back NAME" (another player's did), "disconnected CAUSE", "menu" (back
+// from the match), and, when the match ends, "table" and the score table it shows. It exits a
+// moment after the match ends (the creator a few seconds later) or after --seconds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/autopilot.h"
 #include "app/match_setup.h"
+#include "character/base_network_game_character.h"
 #include "data/game_instance.h"
 #include "network/game_network_manager.h"
 #include "network/room_access.h"
@@ -40,7 +44,15 @@ std::string TableText(const std::vector<NetworkGameScore>& rows) {
 }
 
 struct Watcher : net::RoomCallbacks {
+    bool rejoined = false;
     void OnJoinedRoom() override { Line("joined"); }
+    void OnReconnecting() override { Line("reconnecting"); }
+    void OnRejoinedRoom() override {
+        Line("rejoined");
+        rejoined = true;
+    }
+    void OnPlayerInactive(const net::NetworkPlayer& p) override { Line("inactive " + p.nickname); }
+    void OnPlayerRejoinedRoom(const net::NetworkPlayer& p) override { Line("back " + p.nickname); }
     void OnDisconnected(net::DisconnectCause c) override {
         Line(std::string("disconnected ") + net::DisconnectCauseName(c));
     }
@@ -50,7 +62,7 @@ struct Watcher : net::RoomCallbacks {
 
 int main(int argc, char** argv) {
     std::string room, nickname = "player";
-    int port = 5055, players = 2, bots = 0, matchTime = 20;
+    int port = 5055, players = 2, bots = 0, matchTime = 20, grace = -1;
     double seconds = 120;
     bool create = false;
     for (int i = 1; i < argc; ++i) {
@@ -76,12 +88,15 @@ int main(int argc, char** argv) {
             matchTime = std::atoi(next().c_str());
         } else if (a == "--seconds") {
             seconds = std::atof(next().c_str());
+        } else if (a == "--reconnect-grace") {
+            grace = std::atoi(next().c_str());
         } else if (a == "--create") {
             create = true;
         } else {
             std::fprintf(stderr,
                          "usage: net_match_client --port N (--create [--players N] [--bots N] "
-                         "[--time S] | --room NAME) [--nickname N] [--seconds S]\n");
+                         "[--time S] [--reconnect-grace S] | --room NAME) [--nickname N] "
+                         "[--seconds S]\n");
             return 2;
         }
     }
@@ -107,6 +122,7 @@ int main(int argc, char** argv) {
     auto start = Clock::now(), last = start;
     double endedAt = -1;
     bool asked = false, told = false, started = false, inMatch = false, silent = false;
+    bool characterTold = false;
     // The room's creator stays a while after the end, so the others hear it end.
     const double linger = create ? 6.0 : 1.0;
     for (;;) {
@@ -126,6 +142,7 @@ int main(int argc, char** argv) {
                 rule->matchTime = matchTime;
                 rule->matchKill = 0;
                 manager->maxConnections = static_cast<uint8_t>(players + bots);
+                if (grace >= 0) manager->reconnectGrace = static_cast<uint16_t>(grace);
                 manager->SetGameRule(rule);
                 manager->CreateWaitingRoom();
             } else {
@@ -148,6 +165,11 @@ int main(int argc, char** argv) {
             inMatch = false;
             Line("menu");
             if (endedAt < 0) endedAt = t;
+        }
+        if (std::exchange(watcher.rejoined, false)) characterTold = false;
+        if (auto* mine = BaseNetworkGameCharacter::Local(); inMatch && mine && !characterTold) {
+            characterTold = true;
+            Line("character " + std::to_string(mine->viewId()));
         }
         if (client.ServerSilent() != silent) {
             silent = client.ServerSilent();

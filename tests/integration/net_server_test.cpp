@@ -1,5 +1,6 @@
 // arena-server as a real process on a free port, with clients over UDP: three meet in one room
-// and exchange remote calls, the master's process is killed and a new master carries on; a
+// and exchange remote calls, the master's process is killed and a new master carries on (the dead
+// one's place kept, inactive, for the room's reconnect grace); a
 // client with another application identifier is refused with the reason.
 #include <gtest/gtest.h>
 
@@ -166,7 +167,10 @@ TEST_F(ServerProcess, ThreeClientsMeetAndANewMasterCarriesOnWhenTheMasterIsKille
     EXPECT_EQ(b.seen.masters.back(), 2);
     EXPECT_EQ(c.seen.masters.back(), 2);
     EXPECT_TRUE(b.client.IsMasterClient());
-    EXPECT_EQ(c.client.CurrentRoom()->PlayerCount(), 2);
+    // The dead master's place is kept, inactive, for the room's reconnect grace.
+    EXPECT_EQ(c.client.CurrentRoom()->PlayerCount(), 3);
+    ASSERT_NE(c.client.FindPlayer(1), nullptr);
+    EXPECT_TRUE(c.client.FindPlayer(1)->isInactive);
 
     b.client.SendRpc(999, "StillHere", RpcTarget::Others, 0, {});
     ASSERT_TRUE(WaitFor([&] { return c.seen.From(2, "StillHere"); }, 10, both));

@@ -24,6 +24,7 @@ protected:
     static constexpr float kFrame = 1.0f / 30.0f;
     net::LocalHub hub;
     std::vector<std::unique_ptr<World>> worlds;
+    std::vector<std::shared_ptr<net::ClientTransport>> transports;  // one per world, by index
 
     World& Join(const std::string& name) {
         app::ParticipantOptions o;
@@ -31,6 +32,7 @@ protected:
         o.nickname = name;
         o.seed = 1000 + worlds.size();
         o.transport = hub.Transport();
+        transports.push_back(o.transport);
         worlds.push_back(app::MakeParticipant(o));
         EXPECT_TRUE(worlds.back()) << name;
         return *worlds.back();

@@ -190,14 +190,15 @@ TEST_F(MatchTest, ParticipantsThatLoseTheServerGoBackToTheMenu) {
     Join("host");
     Join("alice");
     StartOnlineMatch("death_match", 0, 300, 0);
-    hub.StartOutage(60);
+    // Each one tries to get back in for the room's grace after its silence time-out.
+    hub.StartOutage(600);
     ASSERT_TRUE(StepUntil(
         [&] {
             for (auto& w : worlds)
                 if (w->activeSceneName() != "menu") return false;
             return true;
         },
-        30 * 12));
+        30 * (12 + net::kDefaultReconnectGrace)));
     for (auto& w : worlds)
         EXPECT_EQ(In(*w, [] { return Rooms()->LastDisconnectCause(); }), DisconnectCause::Timeout)
             << w->name();

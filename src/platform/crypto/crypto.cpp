@@ -1,5 +1,6 @@
 #include "platform/crypto/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -180,6 +181,17 @@ std::string NewGuidText() {
     std::string hex = ToHex(Bytes(bytes.begin(), bytes.end()));
     return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' +
            hex.substr(16, 4) + '-' + hex.substr(20);
+}
+
+Bytes SecretBytes(size_t size) {
+    Bytes bytes(size);
+    FillRandom(bytes.data(), bytes.size());
+    return bytes;
+}
+
+bool ConstantTimeEquals(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return false;
+    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace arena::crypto

@@ -1,5 +1,6 @@
-// Cryptographic and encoding primitives: AES-CBC with zero padding, MD5, standard Base64 and
-// random GUID text.
+// Cryptographic and encoding primitives: AES-CBC with zero padding, MD5, standard Base64,
+// random GUID text, and secrets (random bytes from the cryptographic generator, compared in
+// constant time).
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,11 @@ std::optional<Bytes> Base64Decode(std::string_view text);
 
 // A new random GUID as lowercase text "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
 std::string NewGuidText();
+
+// `size` bytes from the cryptographic random generator, for secrets (tokens, keys).
+Bytes SecretBytes(size_t size);
+// Whether two byte strings are equal, taking the same time wherever they differ (secrets are
+// compared so that timing tells an attacker nothing). Different lengths are unequal.
+bool ConstantTimeEquals(const Bytes& a, const Bytes& b);
 
 }  // namespace arena::crypto

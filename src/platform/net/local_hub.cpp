@@ -171,9 +171,18 @@ class HubTransport : public ClientTransport {
 public:
     explicit HubTransport(std::shared_ptr<LocalHub::State> hub) : hub_(std::move(hub)) {}
     std::unique_ptr<ClientConnection> Connect(const std::string& host, uint16_t port) override;
+    // Ends every open connection made here as a dead link does: the client hears a time-out,
+    // the server a peer gone without a word.
+    void Sever();
 
 private:
+    struct Made {
+        std::weak_ptr<Inbox> inbox;
+        LocalHub::State::Server* server = nullptr;
+        PeerId peer = 0;
+    };
     std::shared_ptr<LocalHub::State> hub_;
+    std::vector<Made> made_;
 };
 }  // namespace
 
@@ -226,6 +235,8 @@ std::unique_ptr<ClientConnection> HubTransport::Connect(const std::string& host,
     auto* server = it->second.get();
     PeerId peer = hub_->nextPeer++;
     server->peers[peer] = inbox;
+    std::erase_if(made_, [](const Made& m) { return m.inbox.expired(); });
+    made_.push_back(Made{inbox, server, peer});
     auto* state = hub_.get();
     std::weak_ptr<Inbox> weak = inbox;
     state->Later(server->latency, &inbox->lastUp, [state, server, peer, weak] {
@@ -241,6 +252,20 @@ std::unique_ptr<ClientConnection> HubTransport::Connect(const std::string& host,
         });
     });
     return std::make_unique<HubConnection>(hub_, server, peer, inbox);
+}
+
+void HubTransport::Sever() {
+    for (auto& m : made_) {
+        auto inbox = m.inbox.lock();
+        if (!inbox || !inbox->open) continue;
+        inbox->open = false;
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::Disconnected;
+        e.reason = TransportEvent::Reason::Timeout;
+        inbox->events.push_back(std::move(e));
+        if (m.server->peers.erase(m.peer)) m.server->logic->OnPeerDisconnected(m.peer);
+    }
+    made_.clear();
 }
 
 LocalHub::LocalHub() : LocalHub(ServerConfig{}) {}
@@ -299,6 +324,10 @@ void LocalHub::StartOutage(double seconds) {
 
 std::shared_ptr<ClientTransport> LocalHub::Transport() {
     return std::make_shared<HubTransport>(state_);
+}
+
+void LocalHub::Sever(ClientTransport& transport) {
+    if (auto* hub = dynamic_cast<HubTransport*>(&transport)) hub->Sever();
 }
 
 std::unique_ptr<ClientConnection> LocalHub::ConnectRaw(const std::string& host, uint16_t port) {

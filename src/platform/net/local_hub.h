@@ -43,6 +43,9 @@ public:
     void StartOutage(double seconds);
 
     std::shared_ptr<ClientTransport> Transport();
+    // Ends the open connections made through `transport` (one of Transport()'s) as a dead link
+    // ends them: the client's side times out, the server's loses its peer without a word.
+    void Sever(ClientTransport& transport);
 
     // Moves the hub clock, delivers what is due and ticks every server.
     void Advance(double seconds);

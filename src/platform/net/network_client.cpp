@@ -262,11 +262,16 @@ void NetworkClient::Destroy(GameObject* object) {
         return;
     }
     if (room_->InRoom() && room_->SendDestroy(view->viewId())) destroySent_.insert(view->viewId());
+    if (room_->Rejoining() && allowed && view->ownerActor() != 0)
+        destroyedAway_.insert(view->viewId());
     world_->Destroy(object);
 }
 
 void NetworkClient::OnInstantiate(const net::InstantiateEvent& e) {
-    if (FindView(e.viewId)) {
+    if (destroyedAway_.count(e.viewId)) return;
+    if (NetworkView* existing = FindView(e.viewId)) {
+        // Back in the room, the cache brings this client's own objects again: it has them.
+        if (existing->ownerActor() == e.owner && e.owner == room_->LocalActor()) return;
         Debug::LogWarning("Creation of view " + std::to_string(e.viewId) + " ignored: it exists");
         return;
     }
@@ -304,7 +309,27 @@ void NetworkClient::OnSerialize(const net::SerializeEvent& e) {
     }
 }
 
+void NetworkClient::OnRoomRejoined() {
+    // What this client owns carries on; everything else was driven by others meanwhile and
+    // comes again, current, with the room's cached creations.
+    std::vector<int32_t> others;
+    for (auto& [id, ref] : views_) {
+        if (ref && id >= NetworkView::kFirstDynamicViewId &&
+            ref->ownerActor() != room_->LocalActor())
+            others.push_back(id);
+    }
+    for (int32_t id : others) {
+        world_->Destroy(&views_[id]->gameObject());
+        views_.erase(id);
+    }
+    for (int32_t id : destroyedAway_) {
+        if (room_->SendDestroy(id)) destroySent_.insert(id);
+    }
+    clockOffsets_.clear();
+}
+
 void NetworkClient::OnRoomClosed() {
+    destroyedAway_.clear();
     // Objects created in the room belong to it; scene views stay with their scene.
     for (auto& [id, ref] : views_) {
         if (ref && id >= NetworkView::kFirstDynamicViewId) world_->Destroy(&ref->gameObject());
@@ -396,6 +421,18 @@ void NetworkClient::OnPlayerLeftRoom(const NetworkPlayer& player) {
 }
 void NetworkClient::OnMasterClientSwitched(const NetworkPlayer& newMaster) {
     Forward([&](net::RoomCallbacks& c) { c.OnMasterClientSwitched(newMaster); });
+}
+void NetworkClient::OnPlayerInactive(const NetworkPlayer& player) {
+    Forward([&](net::RoomCallbacks& c) { c.OnPlayerInactive(player); });
+}
+void NetworkClient::OnPlayerRejoinedRoom(const NetworkPlayer& player) {
+    Forward([&](net::RoomCallbacks& c) { c.OnPlayerRejoinedRoom(player); });
+}
+void NetworkClient::OnReconnecting() {
+    Forward([](net::RoomCallbacks& c) { c.OnReconnecting(); });
+}
+void NetworkClient::OnRejoinedRoom() {
+    Forward([](net::RoomCallbacks& c) { c.OnRejoinedRoom(); });
 }
 void NetworkClient::OnRoomPropertiesUpdate(const Properties& changed) {
     Forward([&](net::RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });

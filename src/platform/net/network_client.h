@@ -151,6 +151,7 @@ private:
     void OnSerialize(const net::SerializeEvent& e) override;
     void OnLevel(const std::string& scene, bool onJoin) override;
     void OnRoomClosed() override;
+    void OnRoomRejoined() override;
 
     // RoomCallbacks, forwarded
     void OnConnectedToMaster() override;
@@ -167,6 +168,10 @@ private:
     void OnPlayerEnteredRoom(const NetworkPlayer& player) override;
     void OnPlayerLeftRoom(const NetworkPlayer& player) override;
     void OnMasterClientSwitched(const NetworkPlayer& newMaster) override;
+    void OnPlayerInactive(const NetworkPlayer& player) override;
+    void OnPlayerRejoinedRoom(const NetworkPlayer& player) override;
+    void OnReconnecting() override;
+    void OnRejoinedRoom() override;
     void OnRoomPropertiesUpdate(const Properties& changed) override;
     void OnPlayerPropertiesUpdate(const NetworkPlayer& target, const Properties& changed) override;
 
@@ -178,6 +183,9 @@ private:
     Pending* pending_ = nullptr;      // identity for the NetworkView of the object being built
     std::vector<Creation> creating_;  // objects this client is making, innermost last
     std::unordered_set<int32_t> destroySent_;  // views whose destroy has gone to the room
+    // Own views destroyed while the client was getting back into its room: their destroy goes
+    // out once it is back, and their cached creations are not made again.
+    std::unordered_set<int32_t> destroyedAway_;
     std::shared_ptr<SceneLoadOperation> lastLoad_;
     bool pausedForLoad_ = false;
     std::vector<net::RoomCallbacks*> listeners_;

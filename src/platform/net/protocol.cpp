@@ -458,6 +458,7 @@ void Player(A& a, PlayerInfo& p) {
     a.Str(p.nickname, kMaxNameBytes, "nickname");
     a.Str(p.userId, kMaxNameBytes, "user id");
     Props(a, p.properties);
+    a.Bool(p.inactive);
 }
 
 template <class A>
@@ -497,6 +498,7 @@ void Fields(A& a, CreateRoom& m) {
     a.Bool(m.options.publishUserId);
     Strings(a, m.options.lobbyKeys, kMaxLobbyKeys, kMaxNameBytes, "lobby key");
     Props(a, m.options.initialProperties);
+    a.U16(m.options.reconnectGrace);
 }
 template <class A>
 void Fields(A& a, JoinRoom& m) {
@@ -573,6 +575,12 @@ void Fields(A& a, Ping& m) {
 }
 
 template <class A>
+void Fields(A& a, RejoinRoom& m) {
+    a.Str(m.roomName, kMaxNameBytes, "room name");
+    a.I32(m.actor);
+    a.Bytes(m.token, kReconnectTokenBytes, "reconnect token");
+}
+template <class A>
 void Fields(A& a, Welcome& m) {
     a.Str(m.region, kMaxNameBytes, "region");
     a.Str(m.userId, kMaxNameBytes, "user id");
@@ -607,7 +615,7 @@ void Fields(A& a, AppStats& m) {
 }
 template <class A>
 void Fields(A& a, OperationFailed& m) {
-    Enum8(a, m.operation, static_cast<uint8_t>(Operation::Other), "operation");
+    Enum8(a, m.operation, static_cast<uint8_t>(Operation::RejoinRoom), "operation");
     int16_t code = static_cast<int16_t>(m.code);
     a.I16(code);
     m.code = static_cast<ErrorCode>(code);
@@ -629,6 +637,8 @@ void Fields(A& a, JoinedRoom& m) {
     for (size_t i = 0; i < n; ++i)
         Player(a, m.players[i]);
     a.Str(m.level, kMaxTemplateBytes, "level");
+    a.U16(m.reconnectGrace);
+    a.Bytes(m.reconnectToken, kReconnectTokenBytes, "reconnect token");
 }
 template <class A>
 void Fields(A&, LeftRoom&) {}
@@ -642,6 +652,14 @@ void Fields(A& a, PlayerLeft& m) {
 }
 template <class A>
 void Fields(A& a, MasterChanged& m) {
+    a.I32(m.actor);
+}
+template <class A>
+void Fields(A& a, PlayerInactive& m) {
+    a.I32(m.actor);
+}
+template <class A>
+void Fields(A& a, PlayerRejoined& m) {
     a.I32(m.actor);
 }
 template <class A>

@@ -22,7 +22,7 @@
 
 namespace arena::net {
 
-inline constexpr uint16_t kProtocolVersion = 3;
+inline constexpr uint16_t kProtocolVersion = 4;
 
 // Bounds checked by the decoder (and asserted by the encoder's callers).
 inline constexpr size_t kMaxMessageBytes = 32 * 1024;
@@ -42,6 +42,8 @@ inline constexpr size_t kMaxSerializeBytes = 64;  // one object's state update
 // Method names a room numbers (MethodNames); calls of further names carry the name.
 inline constexpr size_t kMaxRoomMethods = 256;
 inline constexpr size_t kMaxSerializeSenders = 64;  // senders in one SerializeEvents
+// The secret a room gives each player on entry, with which a dropped player takes its place back.
+inline constexpr size_t kReconnectTokenBytes = 16;
 
 // Channels: reliable ordered for everything but object state, which goes unreliable and sequenced.
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
@@ -77,14 +79,22 @@ enum class ErrorCode : int16_t {
     NoMatchFound = 5,
     InvalidOperation = 6,
     LimitExceeded = 7,  // a bound the server keeps (docs/protocol.md), the message says which
+    RejoinRefused = 8,  // no place kept for that player under that token (any more)
 };
-enum class Operation : uint8_t { CreateRoom = 1, JoinRoom = 2, JoinRandomRoom = 3, Other = 4 };
+enum class Operation : uint8_t {
+    CreateRoom = 1,
+    JoinRoom = 2,
+    JoinRandomRoom = 3,
+    Other = 4,
+    RejoinRoom = 5,
+};
 
 struct PlayerInfo {
     int32_t actor = 0;
     std::string nickname;
     std::string userId;  // empty unless the room publishes user ids
     Properties properties;
+    bool inactive = false;  // dropped; its place is kept for the room's reconnect grace
 };
 
 struct RoomListEntry {
@@ -165,6 +175,13 @@ struct Serialize {
 struct Ping {
     uint32_t clientTimeMs = 0;
 };
+// A dropped player back on a new connection: the room, its actor there and the token the room
+// gave it (JoinedRoom.reconnectToken).
+struct RejoinRoom {
+    std::string roomName;
+    int32_t actor = 0;
+    std::vector<uint8_t> token;
+};
 
 // ---- server to client ----
 struct Welcome {
@@ -199,6 +216,10 @@ struct JoinedRoom {
     Properties properties;
     std::vector<PlayerInfo> players;
     std::string level;  // the master's last level load; empty: none yet
+    // Seconds a dropped player's place is kept (0: not at all), and the secret that takes it
+    // back (RejoinRoom); sent to this player only, new on every entry.
+    uint16_t reconnectGrace = 0;
+    std::vector<uint8_t> reconnectToken;
 };
 struct LeftRoom {};
 struct PlayerJoined {
@@ -208,6 +229,14 @@ struct PlayerLeft {
     int32_t actor = 0;
 };
 struct MasterChanged {
+    int32_t actor = 0;
+};
+// A player's connection dropped: its place, objects and properties are kept for the room's
+// reconnect grace. Then PlayerRejoined, or PlayerLeft as for any leaver.
+struct PlayerInactive {
+    int32_t actor = 0;
+};
+struct PlayerRejoined {
     int32_t actor = 0;
 };
 struct RoomPropertiesChanged {
@@ -287,6 +316,7 @@ struct Pong {
     X(LoadLevel, 16)               \
     X(Serialize, 17)               \
     X(Ping, 18)                    \
+    X(RejoinRoom, 20)              \
     X(Welcome, 64)                 \
     X(Refused, 65)                 \
     X(JoinedLobby, 66)             \
@@ -310,7 +340,9 @@ struct Pong {
     X(SerializeEvent, 84)          \
     X(Pong, 85)                    \
     X(MethodNames, 86)             \
-    X(SerializeEvents, 87)
+    X(SerializeEvents, 87)         \
+    X(PlayerInactive, 88)          \
+    X(PlayerRejoined, 89)
 
 #define ARENA_NET_MESSAGE_TYPE(name, code) name,
 using Message = std::variant<ARENA_NET_MESSAGES(ARENA_NET_MESSAGE_TYPE) std::monostate>;

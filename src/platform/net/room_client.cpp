@@ -46,6 +46,8 @@ const char* ClientStateName(ClientState state) {
             return "InRoom";
         case ClientState::Leaving:
             return "Leaving";
+        case ClientState::Rejoining:
+            return "Rejoining";
     }
     return "Unknown";
 }
@@ -80,6 +82,7 @@ DisconnectCause CauseOf(uint32_t code) {
 RoomClient::RoomClient(ClientSettings settings) : settings_(std::move(settings)) {}
 
 RoomClient::~RoomClient() {
+    SendLeaveBeforeClosing();
     if (connection_) connection_->Disconnect();
 }
 
@@ -92,18 +95,11 @@ void RoomClient::Log(int level, const std::string& line) const {
 }
 
 bool RoomClient::Refuse(const char* operation, const char* why) {
+    // While the link is down, what is refused is what the lost link would have lost.
+    if (state_ == ClientState::Rejoining) return false;
     Log(1,
         std::string(operation) + " refused: " + why + " (state " + ClientStateName(state_) + ")");
     return false;
-}
-
-template <class F>
-void RoomClient::Notify(F&& f) {
-    auto list = callbacks_;
-    for (RoomCallbacks* c : list) {
-        // A callback may remove others (or itself) while the list runs.
-        if (std::find(callbacks_.begin(), callbacks_.end(), c) != callbacks_.end()) f(*c);
-    }
 }
 
 void RoomClient::AddCallbacks(RoomCallbacks* callbacks) {
@@ -136,6 +132,8 @@ bool RoomClient::StartConnection(const std::string& host, uint16_t port) {
     lastReason_.clear();
     state_ = ClientState::Connecting;
     connectStart_ = now_;
+    host_ = host;
+    port_ = port;
     connection_ = transport_->Connect(host, port);
     return true;
 }
@@ -238,7 +236,17 @@ void RoomClient::Disconnect() {
         inbox_.push_back(std::move(in));
         return;
     }
+    if (state_ == ClientState::Rejoining && !connection_) {
+        // Between two attempts to get back in: nothing to close but the kept room.
+        Incoming in;
+        in.kind = Incoming::Kind::Disconnected;
+        in.cause = DisconnectCause::DisconnectByClient;
+        inbox_.push_back(std::move(in));
+        state_ = ClientState::Disconnected;
+        return;
+    }
     if (!connection_) return;
+    SendLeaveBeforeClosing();
     disconnectRequested_ = true;
     connection_->Disconnect();
     PollConnection();
@@ -354,6 +362,7 @@ void RoomClient::Service(double now) {
     ServiceProbes(now);
     PollConnection();
     WatchSilence();
+    ServiceRejoin();
     if (connection_ && IsConnectedAndReady() && now - lastPingSent_ >= settings_.pingInterval) {
         lastPingSent_ = now;
         Send(net::Ping{Millis(now)});
@@ -405,6 +414,19 @@ void RoomClient::DispatchIncoming() {
 
 void RoomClient::Apply(Incoming& in) {
     if (in.kind == Incoming::Kind::Disconnected) {
+        if (in.cause != DisconnectCause::DisconnectByClient) {
+            // One attempt to get back in failed: the next comes after the retry interval.
+            if (state_ == ClientState::Rejoining) {
+                rejoin_.asked = false;
+                rejoin_.nextAttempt = now_ + settings_.reconnectRetryInterval;
+                return;
+            }
+            // The link is lost in a room that keeps the place: the room stays while the
+            // client gets back in.
+            if (state_ == ClientState::InRoom && in.cause == DisconnectCause::Timeout &&
+                StartRejoin())
+                return;
+        }
         CloseRoom();
         state_ = ClientState::Disconnected;
         inLobby_ = false;
@@ -448,7 +470,8 @@ const NetworkPlayer* RoomClient::MasterClient() const {
     return room_ ? FindPlayer(room_->masterActor) : nullptr;
 }
 bool RoomClient::IsMasterClient() const {
-    return room_ && localActor_ != 0 && room_->masterActor == localActor_;
+    return room_ && state_ != ClientState::Rejoining && localActor_ != 0 &&
+           room_->masterActor == localActor_;
 }
 
 void RoomClient::RefreshMasterFlags() {
@@ -464,6 +487,12 @@ void RoomClient::ApplyMessage(Message& message) {
         [&](auto& m) {
             using M = std::remove_cvref_t<decltype(m)>;
             if constexpr (std::is_same_v<M, net::Welcome>) {
+                if (state_ == ClientState::Rejoining) {
+                    region_ = m.region;
+                    rejoin_.asked =
+                        Send(RejoinRoom{rejoin_.roomName, rejoin_.actor, rejoin_.token});
+                    return;
+                }
                 state_ = ClientState::ConnectedToMaster;
                 region_ = m.region;
                 userId_ = m.userId;
@@ -483,6 +512,10 @@ void RoomClient::ApplyMessage(Message& message) {
             } else if constexpr (std::is_same_v<M, net::AppStats>) {
                 stats_ = m;
             } else if constexpr (std::is_same_v<M, net::OperationFailed>) {
+                if (m.operation == Operation::RejoinRoom) {
+                    if (state_ == ClientState::Rejoining) GiveUpRejoin(m.message);
+                    return;
+                }
                 if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
                 int16_t code = static_cast<int16_t>(m.code);
                 switch (m.operation) {
@@ -496,10 +529,15 @@ void RoomClient::ApplyMessage(Message& message) {
                         Notify([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, m.message); });
                         break;
                     case Operation::Other:
+                    case Operation::RejoinRoom:
                         Log(1, "operation failed: " + m.message);
                         break;
                 }
             } else if constexpr (std::is_same_v<M, net::JoinedRoom>) {
+                if (state_ == ClientState::Rejoining) {
+                    ApplyRejoined(m, room_ ? room_->masterActor : 0);
+                    return;
+                }
                 room_ = std::make_unique<NetworkRoom>();
                 methods_.clear();
                 methodNumbers_.clear();
@@ -512,14 +550,16 @@ void RoomClient::ApplyMessage(Message& message) {
                 room_->customProperties = m.properties;
                 room_->masterActor = m.masterActor;
                 for (auto& p : m.players)
-                    room_->players.push_back(
-                        NetworkPlayer{p.actor, p.nickname, p.userId, p.properties, false, false});
+                    room_->players.push_back(NetworkPlayer{p.actor, p.nickname, p.userId,
+                                                           p.properties, false, false, p.inactive});
                 std::sort(room_->players.begin(), room_->players.end(),
                           [](const NetworkPlayer& a, const NetworkPlayer& b) {
                               return a.actorNumber < b.actorNumber;
                           });
                 localActor_ = m.localActor;
                 nextViewId_ = 0;
+                rejoin_ = Rejoin{host_,        m.roomName,       port_,
+                                 m.localActor, m.reconnectGrace, m.reconnectToken};
                 state_ = ClientState::InRoom;
                 inLobby_ = false;
                 RefreshMasterFlags();
@@ -553,6 +593,20 @@ void RoomClient::ApplyMessage(Message& message) {
                 std::erase_if(room_->players,
                               [&](const NetworkPlayer& x) { return x.actorNumber == m.actor; });
                 Notify([&](RoomCallbacks& c) { c.OnPlayerLeftRoom(copy); });
+            } else if constexpr (std::is_same_v<M, net::PlayerInactive> ||
+                                 std::is_same_v<M, net::PlayerRejoined>) {
+                constexpr bool gone = std::is_same_v<M, net::PlayerInactive>;
+                NetworkPlayer* p = MutablePlayer(m.actor);
+                if (!p || m.actor == localActor_) return;
+                p->isInactive = gone;
+                NetworkPlayer copy = *p;
+                Notify([&](RoomCallbacks& c) {
+                    if (gone) {
+                        c.OnPlayerInactive(copy);
+                    } else {
+                        c.OnPlayerRejoinedRoom(copy);
+                    }
+                });
             } else if constexpr (std::is_same_v<M, net::MasterChanged>) {
                 if (!room_) return;
                 room_->masterActor = m.actor;
@@ -676,6 +730,11 @@ bool RoomClient::JoinRandomRoom(const Properties& expected, uint8_t maxPlayers) 
 }
 
 bool RoomClient::LeaveRoom() {
+    // Still getting back in: leaving is giving that up.
+    if (state_ == ClientState::Rejoining) {
+        Disconnect();
+        return true;
+    }
     if (!InRoom()) return Refuse("LeaveRoom", "not in a room");
     if (!Send(net::LeaveRoom{})) return false;
     state_ = ClientState::Leaving;

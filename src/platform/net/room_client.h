@@ -35,6 +35,9 @@ enum class ClientState {
     Joining,  // create or join sent
     InRoom,
     Leaving,
+    // The connection dropped in a room: the room is kept here while the client connects again
+    // and takes its place back with the room's reconnect token, for up to the room's grace.
+    Rejoining,
 };
 const char* ClientStateName(ClientState state);
 
@@ -54,6 +57,9 @@ struct ClientSettings {
     // A server that does not take the connection within this many seconds is given up as
     // unreachable (ConnectFailed), rather than after the transport's own patience.
     double connectTimeout = 10.0;
+    // While rejoining, a failed connection attempt is retried after this many seconds, and one
+    // that has not connected after three times as long is given up for a fresh one.
+    double reconnectRetryInterval = 1.0;
     std::function<void(int level, const std::string&)> log;  // 0 info, 1 warning, 2 error
 };
 
@@ -109,6 +115,10 @@ public:
     bool JoinRandomRoom(const Properties& expected = {}, uint8_t maxPlayers = 0);
     bool LeaveRoom();
     bool InRoom() const { return state_ == ClientState::InRoom && room_ != nullptr; }
+    // Getting back into the room after the connection dropped (room_client.h, Rejoining).
+    bool Rejoining() const { return state_ == ClientState::Rejoining; }
+    // Seconds the room keeps a dropped player's place (0: none, or not in a room).
+    uint16_t ReconnectGrace() const { return room_ ? rejoin_.grace : 0; }
     const NetworkRoom* CurrentRoom() const { return room_.get(); }
     const NetworkPlayer* LocalPlayer() const;
     const NetworkPlayer* FindPlayer(int32_t actor) const;
@@ -177,11 +187,23 @@ private:
     void Apply(Incoming& incoming);
     void ApplyMessage(Message& message);
     void EndConnection(DisconnectCause cause);
+    // Reconnect (reconnect.cpp).
+    bool StartRejoin();
+    void ServiceRejoin();
+    void GiveUpRejoin(const std::string& why);
+    void ApplyRejoined(const JoinedRoom& joined, int32_t previousMaster);
+    void SendLeaveBeforeClosing();
     void CloseRoom();
     NetworkPlayer* MutablePlayer(int32_t actor);
     void RefreshMasterFlags();
     template <class F>
-    void Notify(F&& f);
+    void Notify(F&& f) {
+        auto list = callbacks_;
+        for (RoomCallbacks* c : list) {
+            // A callback may remove others (or itself) while the list runs.
+            if (std::find(callbacks_.begin(), callbacks_.end(), c) != callbacks_.end()) f(*c);
+        }
+    }
     void Log(int level, const std::string& line) const;
     void DispatchIfOffline();
 
@@ -206,6 +228,21 @@ private:
     std::unordered_map<std::string, uint16_t> methodNumbers_;
     int32_t localActor_ = 0;
     int32_t nextViewId_ = 0;
+
+    // What takes this client back into its room after a drop: where the room is, who it is
+    // there and the room's secret for it (never logged), and until when to try.
+    struct Rejoin {
+        std::string host, roomName;
+        uint16_t port = 0;
+        int32_t actor = 0;
+        uint16_t grace = 0;
+        std::vector<uint8_t> token;
+        double deadline = 0, nextAttempt = 0;
+        bool asked = false;  // RejoinRoom sent on the current connection
+    };
+    Rejoin rejoin_;
+    std::string host_;
+    uint16_t port_ = 0;
 
     std::vector<RegionProbe> probes_;
     double probeStart_ = 0;

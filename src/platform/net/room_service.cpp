@@ -82,6 +82,12 @@ bool RoomService::LeaveRoom() {
 bool RoomService::InRoom() const {
     return client_->InRoom();
 }
+bool RoomService::Rejoining() const {
+    return client_->Rejoining();
+}
+int RoomService::ReconnectGrace() const {
+    return client_->ReconnectGrace();
+}
 const net::NetworkRoom* RoomService::CurrentRoom() const {
     return client_->CurrentRoom();
 }

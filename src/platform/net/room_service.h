@@ -58,6 +58,11 @@ public:
     bool JoinRandomRoom(const net::Properties& expected = {}, uint8_t maxPlayers = 0);
     bool LeaveRoom();
     bool InRoom() const;
+    // The connection dropped in a room that keeps the player's place: the room is kept here
+    // while the client gets back in (InRoom is false meanwhile).
+    bool Rejoining() const;
+    // Seconds the current room keeps a dropped player's place (0: none).
+    int ReconnectGrace() const;
     const net::NetworkRoom* CurrentRoom() const;
     const net::NetworkPlayer* LocalPlayer() const;
     const net::NetworkPlayer* FindPlayer(int32_t actor) const;

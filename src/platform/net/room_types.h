@@ -15,6 +15,8 @@ namespace arena::net {
 // managers); an object created by actor a gets an id in [a * kViewIdsPerActor + 1, ...).
 inline constexpr int32_t kViewIdsPerActor = 100000;
 inline constexpr int32_t kMaxActorNumber = 20000;
+// Seconds a dropped player's place is kept unless the room says otherwise.
+inline constexpr uint16_t kDefaultReconnectGrace = 20;
 
 enum class RpcTarget : uint8_t { All = 0, Others = 1, MasterClient = 2, Actor = 3 };
 
@@ -41,6 +43,9 @@ struct RoomOptions {
     bool publishUserId = false;
     std::vector<std::string> lobbyKeys;  // room properties shown in the lobby list
     Properties initialProperties;
+    // Seconds a player whose connection drops keeps its place (actor, objects, properties) to
+    // come back in with its reconnect token; 0: it leaves at once.
+    uint16_t reconnectGrace = kDefaultReconnectGrace;
 };
 
 // What the service counts across the application.
@@ -60,6 +65,8 @@ struct NetworkPlayer {
     Properties customProperties;
     bool isLocal = false;
     bool isMasterClient = false;
+    // Its connection dropped; its place is kept until it comes back or the grace runs out.
+    bool isInactive = false;
 };
 
 struct NetworkRoom {
@@ -101,6 +108,14 @@ public:
     virtual void OnPlayerEnteredRoom(const NetworkPlayer& /*player*/) {}
     virtual void OnPlayerLeftRoom(const NetworkPlayer& /*player*/) {}
     virtual void OnMasterClientSwitched(const NetworkPlayer& /*newMaster*/) {}
+    // Another player's connection dropped (it may come back within the room's grace), and came
+    // back: what it missed meanwhile is to be sent to it as to a newcomer.
+    virtual void OnPlayerInactive(const NetworkPlayer& /*player*/) {}
+    virtual void OnPlayerRejoinedRoom(const NetworkPlayer& /*player*/) {}
+    // This client lost its connection in a room and is getting back in (the room and its
+    // objects are kept meanwhile), and got back in (the room's state is current again).
+    virtual void OnReconnecting() {}
+    virtual void OnRejoinedRoom() {}
     virtual void OnRoomPropertiesUpdate(const Properties& /*changed*/) {}
     virtual void OnPlayerPropertiesUpdate(const NetworkPlayer& /*target*/,
                                           const Properties& /*changed*/) {}
@@ -122,6 +137,9 @@ public:
     virtual void OnLevel(const std::string& /*scene*/, bool /*onJoin*/) {}
     // The room is gone (left or disconnected): objects of other players are no longer driven.
     virtual void OnRoomClosed() {}
+    // Back in the room after a drop, before its cached creations come again: what this client
+    // owns stays; everything else is made afresh from them.
+    virtual void OnRoomRejoined() {}
 };
 
 }  // namespace arena::net

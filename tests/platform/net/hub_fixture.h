@@ -61,6 +61,14 @@ struct Recorder : RoomCallbacks, RoomObjectHandler {
     void OnMasterClientSwitched(const NetworkPlayer& p) override {
         events.push_back("MasterSwitched " + std::to_string(p.actorNumber));
     }
+    void OnPlayerInactive(const NetworkPlayer& p) override {
+        events.push_back("PlayerInactive " + std::to_string(p.actorNumber));
+    }
+    void OnPlayerRejoinedRoom(const NetworkPlayer& p) override {
+        events.push_back("PlayerRejoined " + std::to_string(p.actorNumber));
+    }
+    void OnReconnecting() override { events.push_back("Reconnecting"); }
+    void OnRejoinedRoom() override { events.push_back("RejoinedRoom"); }
     void OnRoomPropertiesUpdate(const Properties& changed) override {
         events.push_back("RoomProperties");
         roomChanges.push_back(changed);
@@ -72,6 +80,7 @@ struct Recorder : RoomCallbacks, RoomObjectHandler {
     void OnInstantiate(const InstantiateEvent& e) override { created.push_back(e); }
     void OnDestroy(int32_t viewId) override { destroyed.push_back(viewId); }
     void OnSerialize(const SerializeEvent& e) override { states.push_back(e); }
+    void OnRoomRejoined() override { events.push_back("RoomRejoined"); }
     void OnLevel(const std::string& scene, bool onJoin) override {
         levels.push_back(scene + (onJoin ? " (join)" : ""));
         if (pauseOnLevel) client->SetMessageQueueRunning(false);
@@ -84,6 +93,7 @@ struct Recorder : RoomCallbacks, RoomObjectHandler {
 struct Participant {
     std::unique_ptr<RoomClient> client;
     Recorder rec;
+    std::shared_ptr<ClientTransport> transport;  // its own, so a test can sever its link
     RoomClient* operator->() { return client.get(); }
 };
 
@@ -100,6 +110,7 @@ protected:
         settings.transport = hub.Transport();
         settings.log = [](int, const std::string&) {};
         auto p = std::make_unique<Participant>();
+        p->transport = settings.transport;
         p->client = std::make_unique<RoomClient>(settings);
         p->rec.client = p->client.get();
         p->client->AddCallbacks(&p->rec);

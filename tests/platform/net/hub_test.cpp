@@ -456,15 +456,23 @@ TEST_F(HubTest, ASilentServerIsReportedAtOnceAndGivenUpAfterTheTimeout) {
     EXPECT_TRUE(a->InRoom());
     EXPECT_LT(a->SecondsSinceHeard(), 1.5);
 
-    // A long one: the client gives up on its own once the time-out has passed (counted from
-    // the last word, at most a ping interval before the cut).
+    // A long one: the client gives up on the connection once the time-out has passed (counted
+    // from the last word, at most a ping interval before the cut), keeps the room while it
+    // tries to get back in, and gives that up too when the room's grace is over.
     double cut = hub.Now();
-    hub.StartOutage(60);
-    ASSERT_TRUE(PumpUntil([&] { return a.rec.cause != DisconnectCause::None; }, 400));
-    EXPECT_EQ(a.rec.cause, DisconnectCause::Timeout);
-    EXPECT_FALSE(a->InRoom());
+    hub.StartOutage(600);
+    ASSERT_TRUE(PumpUntil([&] { return a->Rejoining(); }, 400));
+    EXPECT_TRUE(a.rec.Saw("Reconnecting"));
     EXPECT_GE(hub.Now() - cut, s.silenceTimeout - s.pingInterval - 0.1);
     EXPECT_LE(hub.Now() - cut, s.silenceTimeout + 0.2);
+    EXPECT_EQ(a.rec.cause, DisconnectCause::None);
+    ASSERT_NE(a->CurrentRoom(), nullptr);
+    double dropped = hub.Now();
+    ASSERT_TRUE(PumpUntil([&] { return a.rec.cause != DisconnectCause::None; }, 1000));
+    EXPECT_EQ(a.rec.cause, DisconnectCause::Timeout);
+    EXPECT_FALSE(a->InRoom());
+    EXPECT_EQ(a->CurrentRoom(), nullptr);
+    EXPECT_NEAR(hub.Now() - dropped, kDefaultReconnectGrace, 0.2);
 }
 
 TEST_F(HubTest, WrongApplicationIdIsRefusedWithAReason) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/crypto/crypto.h"
+
 namespace arena::net {
 
 const char* ServerLogLevelName(ServerLogLevel level) {
@@ -63,18 +65,22 @@ struct Peer {
 
 struct Actor {
     int32_t number = 0;
-    PeerId peer = 0;
+    PeerId peer = 0;  // 0 while inactive
     std::string nickname, userId;
     Properties properties;
     size_t propertyBytes = 2;  // encoded size of properties (an empty table is its count)
+    // Dropped: the place is kept until graceEnds for whoever shows the token (never logged).
+    bool inactive = false;
+    double graceEnds = 0;
+    crypto::Bytes token;
     // What this player adds to a JoinedRoom (user id counted even when not published).
     size_t EntryBytes() const {
-        return 4 + 2 + nickname.size() + 2 + userId.size() + propertyBytes;
+        return 4 + 2 + nickname.size() + 2 + userId.size() + propertyBytes + 1;
     }
 };
 
 // The largest entry a joiner adds to JoinedRoom: longest nickname and user id, no properties.
-constexpr size_t kJoinerEntryBytes = 4 + 2 + kMaxNameBytes + 2 + kMaxNameBytes + 2;
+constexpr size_t kJoinerEntryBytes = 4 + 2 + kMaxNameBytes + 2 + kMaxNameBytes + 2 + 1;
 
 struct ObjectInfo {
     int32_t owner = 0;  // 0: the room
@@ -132,7 +138,7 @@ struct Room {
         size_t n = 1 + 2 + name.size() + 2 + 1 + 4 + 4 + 1 + 1 + 1 + 2;
         for (auto& key : options.lobbyKeys)
             n += 2 + key.size();
-        n += propertyBytes + 2 + 2 + kMaxTemplateBytes;
+        n += propertyBytes + 2 + 2 + kMaxTemplateBytes + 2 + 2 + kReconnectTokenBytes;
         for (auto& a : actors)
             n += a.EntryBytes();
         return n;
@@ -239,7 +245,7 @@ struct ServerLogic::Impl {
                          Channel ch = Channel::Reliable) {
         targets.clear();
         for (auto& a : room.actors)
-            if (a.number != except) targets.push_back(a.peer);
+            if (a.number != except && !a.inactive) targets.push_back(a.peer);
         out.SendToMany(targets, b, ch);
     }
     void Fail(Peer& p, Operation op, ErrorCode code, std::string message) {
@@ -277,15 +283,21 @@ struct ServerLogic::Impl {
         Log(level, line);
         Send(p.id, Refused{code, reason.substr(0, kMaxTextBytes)});
         PeerId id = p.id;
-        Forget(p);
+        Forget(p, false);
         out.Close(id, code);
     }
-    void Forget(Peer& p) {
+    // A peer gone: one whose connection dropped (`lost`) keeps its place for the room's grace;
+    // one the server closed leaves.
+    void Forget(Peer& p, bool lost) {
         if (p.unloggedLines)
             Log(ServerLogLevel::Warning, "peer " + std::to_string(p.id) + ": " +
                                              std::to_string(p.unloggedLines) +
                                              " more lines about it not logged");
-        if (p.room) RemoveFromRoom(p, false);
+        if (p.room && lost && p.room->options.reconnectGrace > 0) {
+            Deactivate(p);
+        } else if (p.room) {
+            RemoveFromRoom(p, false);
+        }
         if (p.authenticated || p.inLobby) statsDirty = true;
         peers.erase(p.id);
     }
@@ -345,7 +357,7 @@ struct ServerLogic::Impl {
         return nullptr;
     }
     PlayerInfo Info(const Room& room, const Actor& a, bool forSelf) const {
-        PlayerInfo info{a.number, a.nickname, "", a.properties};
+        PlayerInfo info{a.number, a.nickname, "", a.properties, a.inactive};
         if (room.options.publishUserId || forSelf) info.userId = a.userId;
         return info;
     }
@@ -359,10 +371,21 @@ struct ServerLogic::Impl {
         a.nickname = p.nickname;
         a.userId = p.userId;
         room.actors.push_back(a);
+        // A room whose players are all inactive has no master: the newcomer takes the role.
         if (room.master == 0) room.master = a.number;
         p.room = &room;
         p.actor = a.number;
-
+        SendRoomState(p, room, room.actors.back(), created);
+        SendToRoom(room, PlayerJoined{Info(room, room.actors.back(), false)}, a.number);
+        Log(ServerLogLevel::Debug, "peer " + std::to_string(p.id) + " joined room " + room.name +
+                                       " as actor " + std::to_string(a.number));
+        listDirty = statsDirty = true;
+    }
+    // What an entering (or returning) player is sent: the room's state with a new reconnect
+    // token, then the cached creations.
+    void SendRoomState(Peer& p, Room& room, Actor& a, bool created) {
+        uint16_t grace = room.options.reconnectGrace;
+        a.token = grace > 0 ? crypto::SecretBytes(kReconnectTokenBytes) : crypto::Bytes{};
         JoinedRoom joined;
         joined.roomName = room.name;
         joined.created = created;
@@ -376,13 +399,95 @@ struct ServerLogic::Impl {
         for (auto& other : room.actors)
             joined.players.push_back(Info(room, other, other.number == a.number));
         joined.level = room.level;
+        joined.reconnectGrace = grace;
+        joined.reconnectToken = a.token;
         Send(p.id, joined);
         if (!room.methods.empty()) Send(p.id, MethodNames{1, room.methods});
         for (auto& cached : room.cache)
             out.Send(p.id, cached.bytes, Channel::Reliable);
-        SendToRoom(room, PlayerJoined{Info(room, room.actors.back(), false)}, a.number);
-        Log(ServerLogLevel::Debug, "peer " + std::to_string(p.id) + " joined room " + room.name +
-                                       " as actor " + std::to_string(a.number));
+    }
+
+    // ---- reconnect ----
+    // The next active actor after `after` in actor order, wrapping to the lowest; 0: none.
+    static int32_t NextMaster(const Room& room, int32_t after) {
+        int32_t next = 0, lowest = 0;
+        for (auto& a : room.actors) {
+            if (a.inactive) continue;
+            if (lowest == 0 || a.number < lowest) lowest = a.number;
+            if (a.number > after && (next == 0 || a.number < next)) next = a.number;
+        }
+        return next ? next : lowest;
+    }
+    // The peer's connection dropped: its actor stays, inactive, for the room's grace; the
+    // master role passes on at once.
+    void Deactivate(Peer& p) {
+        Room& room = *p.room;
+        Actor* a = room.Find(p.actor);
+        p.room = nullptr;
+        p.actor = 0;
+        if (!a) return;
+        a->inactive = true;
+        a->peer = 0;
+        a->graceEnds = now + room.options.reconnectGrace;
+        Log(ServerLogLevel::Info, "actor " + std::to_string(a->number) + " of room " + room.name +
+                                      " dropped; its place is kept for " +
+                                      std::to_string(room.options.reconnectGrace) + " s");
+        SendToRoom(room, PlayerInactive{a->number});
+        if (room.master == a->number) {
+            room.master = NextMaster(room, a->number);
+            if (room.master) SendToRoom(room, MasterChanged{room.master});
+        }
+        statsDirty = true;
+    }
+    // Inactive players whose grace is over leave as any leaver does.
+    void ExpireInactive() {
+        for (size_t i = 0; i < rooms.size();) {
+            Room* room = rooms[i].get();
+            int32_t expired = 0;
+            for (auto& a : room->actors)
+                if (a.inactive && now >= a.graceEnds) expired = a.number;
+            if (!expired) {
+                ++i;
+                continue;
+            }
+            Log(ServerLogLevel::Info, "actor " + std::to_string(expired) + " of room " +
+                                          room->name + " did not come back in time");
+            RemoveActor(*room, expired);  // may close the room; then look at index i again
+        }
+    }
+    void Handle(Peer& p, RejoinRoom& m) {
+        if (p.room)
+            return Fail(p, Operation::RejoinRoom, ErrorCode::InvalidOperation, "already in a room");
+        if (EntryThrottled(p, Operation::RejoinRoom)) return;
+        Room* room = FindRoom(m.roomName);
+        Actor* a = room ? room->Find(m.actor) : nullptr;
+        // One answer for every refusal: it tells nobody which rooms keep whose place.
+        if (!a || a->token.empty() || !crypto::ConstantTimeEquals(m.token, a->token) ||
+            (a->inactive && now >= a->graceEnds)) {
+            return Fail(p, Operation::RejoinRoom, ErrorCode::RejoinRefused,
+                        "no place is kept for that player in room \"" + m.roomName + "\"");
+        }
+        p.entries.Take(1, now);
+        if (!a->inactive) {
+            // Back before the server noticed the old connection drop: that one is given up.
+            auto old = peers.find(a->peer);
+            if (old != peers.end()) {
+                Deactivate(old->second);
+                ClosePeer(old->second, RefuseCode::Kicked,
+                          "the player came back on another connection", ServerLogLevel::Info);
+            }
+            a = room->Find(m.actor);
+        }
+        if (p.inLobby) p.inLobby = false;
+        a->inactive = false;
+        a->peer = p.id;
+        p.room = room;
+        p.actor = a->number;
+        if (room->master == 0) room->master = a->number;
+        SendRoomState(p, *room, *a, false);
+        SendToRoom(*room, PlayerRejoined{a->number}, a->number);
+        Log(ServerLogLevel::Info, "actor " + std::to_string(a->number) + " of room " + room->name +
+                                      " came back (peer " + std::to_string(p.id) + ")");
         listDirty = statsDirty = true;
     }
 
@@ -391,6 +496,10 @@ struct ServerLogic::Impl {
         int32_t actor = p.actor;
         p.room = nullptr;
         p.actor = 0;
+        if (tellLeaver) Send(p.id, LeftRoom{});
+        RemoveActor(room, actor);
+    }
+    void RemoveActor(Room& room, int32_t actor) {
         room.actors.erase(std::remove_if(room.actors.begin(), room.actors.end(),
                                          [&](const Actor& a) { return a.number == actor; }),
                           room.actors.end());
@@ -405,7 +514,6 @@ struct ServerLogic::Impl {
             SendToRoom(room, DestroyEvent{id});
         }
         room.cachedByOwner.erase(actor);
-        if (tellLeaver) Send(p.id, LeftRoom{});
         listDirty = statsDirty = true;
         if (room.actors.empty()) {
             Log(ServerLogLevel::Debug, "room " + room.name + " closed (empty)");
@@ -414,15 +522,8 @@ struct ServerLogic::Impl {
         }
         SendToRoom(room, PlayerLeft{actor});
         if (room.master == actor) {
-            // The next actor after the one leaving, in actor order, wrapping to the lowest.
-            int32_t next = 0;
-            int32_t lowest = room.actors.front().number;
-            for (auto& a : room.actors) {
-                lowest = std::min(lowest, a.number);
-                if (a.number > actor && (next == 0 || a.number < next)) next = a.number;
-            }
-            room.master = next ? next : lowest;
-            SendToRoom(room, MasterChanged{room.master});
+            room.master = NextMaster(room, actor);
+            if (room.master) SendToRoom(room, MasterChanged{room.master});
         }
     }
 
@@ -522,6 +623,8 @@ struct ServerLogic::Impl {
         room->options.initialProperties.clear();
         size_t bytes = 0;
         std::string why = RoomPropertiesRefusal(*room, initial, bytes);
+        if (room->options.reconnectGrace > config.maxReconnectGrace)
+            why = "a reconnect grace over " + std::to_string(config.maxReconnectGrace) + " s";
         if (!why.empty()) return Refuse(p, Operation::CreateRoom, "room not created: " + why);
         room->properties = std::move(initial);
         room->propertyBytes = bytes;
@@ -671,7 +774,8 @@ struct ServerLogic::Impl {
     void Handle(Peer& p, SetMasterClient& m) {
         if (!p.room) return;
         Room& r = *p.room;
-        if (r.master != p.actor || !r.Find(m.actor) || m.actor == r.master) return;
+        Actor* target = r.Find(m.actor);
+        if (r.master != p.actor || !target || target->inactive || m.actor == r.master) return;
         r.master = m.actor;
         SendToRoom(r, MasterChanged{r.master});
     }
@@ -705,10 +809,10 @@ struct ServerLogic::Impl {
                 SendToRoom(r, e, p.actor);
                 break;
             case RpcTarget::MasterClient:
-                if (Actor* a = r.Find(r.master)) Send(a->peer, e);
+                if (Actor* a = r.Find(r.master); a && !a->inactive) Send(a->peer, e);
                 break;
             case RpcTarget::Actor:
-                if (Actor* a = r.Find(m.targetActor)) Send(a->peer, e);
+                if (Actor* a = r.Find(m.targetActor); a && !a->inactive) Send(a->peer, e);
                 break;
         }
     }
@@ -878,7 +982,7 @@ void ServerLogic::OnPeerConnected(PeerId peer, double now) {
 
 void ServerLogic::OnPeerDisconnected(PeerId peer) {
     auto it = impl_->peers.find(peer);
-    if (it != impl_->peers.end()) impl_->Forget(it->second);
+    if (it != impl_->peers.end()) impl_->Forget(it->second, true);
 }
 
 void ServerLogic::OnPacket(PeerId peer, std::span<const uint8_t> bytes, double now) {
@@ -917,6 +1021,7 @@ void ServerLogic::Tick(double now) {
     if (now - s.lastTimeoutScan >= 0.25) {
         s.lastTimeoutScan = now;
         s.ScanTimeouts(now);
+        s.ExpireInactive();
     }
     s.PushLists(now);
 }

@@ -56,6 +56,8 @@ struct ServerConfig {
     // The creation cache a joiner is sent: per room, and per owner (a player, or the room).
     size_t maxCachedObjectsPerRoom = 2048, maxCachedBytesPerRoom = 1024 * 1024;
     size_t maxCachedObjectsPerActor = 256, maxCachedBytesPerActor = 128 * 1024;
+    // The longest reconnect grace a room may ask for (seconds).
+    uint16_t maxReconnectGrace = 120;
     // Room entries (create, join, join random) per peer: sustained rate and burst.
     double roomEntriesPerSecond = 0.5, roomEntryBurst = 8;
     // Log lines about one peer's refused operations: sustained rate and burst; the rest are
@@ -75,9 +77,11 @@ public:
 
     // `now` is the caller's clock in seconds; it only needs to be monotonic.
     void OnPeerConnected(PeerId peer, double now);
+    // The peer's connection ended without the server closing it: a player in a room whose
+    // reconnect grace is not 0 stays there, inactive, until it comes back or the grace ends.
     void OnPeerDisconnected(PeerId peer);
     void OnPacket(PeerId peer, std::span<const uint8_t> bytes, double now);
-    // Room list and count pushes, Hello time-outs.
+    // Room list and count pushes, Hello time-outs, the end of reconnect graces.
     void Tick(double now);
     // Closes a peer for a reason found outside the logic (the transport's own bounds): logged,
     // told, and gone from its room like any closed peer.
