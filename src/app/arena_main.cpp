@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
     cl.Option("fast-forward", "SECONDS",
               "with a window: play the first SECONDS at full speed without drawing", &fastForward);
     cl.Option("screenshot-when", "MOMENT",
-              "with --screenshot: save the first frame at dead, respawn or ended (the player "
-              "dead a second, the respawn buttons up, the match over a second) and stop; "
+              "with --screenshot: save the first frame at dead, respawn, ended or reconnecting "
+              "(the player dead a second, the respawn buttons up, the match over a second, the "
+              "connection lost and the game getting back in) and stop; "
               "--frames bounds the wait",
               &screenshotWhen);
     cl.Option("hold-key", "KEY", "with a window: hold a key down from the start (Tab: the scores)",

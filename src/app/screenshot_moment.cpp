@@ -2,6 +2,7 @@
 
 #include "character/character_entity.h"
 #include "network/base_network_game_manager.h"
+#include "network/room_access.h"
 #include "platform/engine/time.h"
 #include "world/gameplay_manager.h"
 
@@ -49,12 +50,17 @@ std::optional<ScreenshotMoment> ScreenshotMomentFromName(std::string_view name) 
     if (name == "dead") return ScreenshotMoment::Dead;
     if (name == "respawn") return ScreenshotMoment::Respawn;
     if (name == "ended") return ScreenshotMoment::Ended;
+    if (name == "reconnecting") return ScreenshotMoment::Reconnecting;
     return std::nullopt;
 }
 
 bool AtScreenshotMoment(World& world, ScreenshotMoment moment) {
     World::Scope scope(world);
     float now = Time::unscaledTime();
+    if (moment == ScreenshotMoment::Reconnecting) {
+        RoomService* rooms = Rooms();
+        return rooms && rooms->Rejoining();
+    }
     if (moment == ScreenshotMoment::Ended) {
         BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
         EndSeen& seen = world.Global<EndSeen>();

@@ -13,12 +13,13 @@
 namespace arena::app {
 
 enum class ScreenshotMoment {
-    Dead,     // the local character has been dead for a second: the killer in view
-    Respawn,  // the local character is dead and may respawn: the buttons are up
-    Ended,    // the match has been over for a second: the final table
+    Dead,          // the local character has been dead for a second: the killer in view
+    Respawn,       // the local character is dead and may respawn: the buttons are up
+    Ended,         // the match has been over for a second: the final table
+    Reconnecting,  // the connection has dropped and the game is getting back into the room
 };
 
-// "dead", "respawn" or "ended".
+// "dead", "respawn", "ended" or "reconnecting".
 std::optional<ScreenshotMoment> ScreenshotMomentFromName(std::string_view name);
 
 // Whether the world's match stands at that moment now.
