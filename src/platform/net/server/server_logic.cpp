@@ -910,6 +910,7 @@ struct ServerLogic::Impl {
     void RelayStates(Room& r) {
         if (r.pendingStates.empty()) return;
         for (auto& a : r.actors) {
+            if (a.inactive) continue;  // nothing goes to a dropped player
             buffer.clear();
             uint8_t count = 0;
             auto send = [&] {
