@@ -4,7 +4,7 @@
 ARENA_PACKAGES=(g++ cmake ninja-build pkg-config libbullet-dev libenet-dev nlohmann-json3-dev
     libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libsqlite3-dev libssl-dev libglm-dev
     libgtest-dev libgmock-dev libbenchmark-dev libepoxy-dev libfreetype-dev fonts-dejavu-core xvfb xauth
-    libgl1-mesa-dri clang libclang-rt-14-dev xdotool)
+    libgl1-mesa-dri clang libclang-rt-14-dev xdotool redis-server libhiredis-dev)
 
 # arena_install [extra packages...]: installs whatever of the list is missing.
 arena_install() {

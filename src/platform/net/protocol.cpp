@@ -581,6 +581,11 @@ void Fields(A& a, RejoinRoom& m) {
     a.Bytes(m.token, kReconnectTokenBytes, "reconnect token");
 }
 template <class A>
+void Fields(A& a, EnterRoom& m) {
+    a.Str(m.ticket, kMaxNameBytes, "ticket");
+}
+
+template <class A>
 void Fields(A& a, Welcome& m) {
     a.Str(m.region, kMaxNameBytes, "region");
     a.Str(m.userId, kMaxNameBytes, "user id");
@@ -732,6 +737,13 @@ template <class A>
 void Fields(A& a, Pong& m) {
     a.U32(m.clientTimeMs);
     a.U32(m.serverTimeMs);
+}
+template <class A>
+void Fields(A& a, RoomRoute& m) {
+    Enum8(a, m.operation, static_cast<uint8_t>(Operation::Other), "operation");
+    a.Str(m.roomName, kMaxNameBytes, "room name");
+    a.Str(m.address, kMaxTemplateBytes, "room address");
+    a.Str(m.ticket, kMaxNameBytes, "ticket");
 }
 template <class A>
 void Fields(A&, std::monostate&) {

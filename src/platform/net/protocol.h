@@ -22,7 +22,7 @@
 
 namespace arena::net {
 
-inline constexpr uint16_t kProtocolVersion = 4;
+inline constexpr uint16_t kProtocolVersion = 5;
 
 // Bounds checked by the decoder (and asserted by the encoder's callers).
 inline constexpr size_t kMaxMessageBytes = 32 * 1024;
@@ -182,6 +182,11 @@ struct RejoinRoom {
     int32_t actor = 0;
     std::vector<uint8_t> token;
 };
+// To a room process: the ticket the master gave with a RoomRoute, which stands for the create
+// or join the master routed there.
+struct EnterRoom {
+    std::string ticket;
+};
 
 // ---- server to client ----
 struct Welcome {
@@ -295,6 +300,14 @@ struct SerializeEvents {
 struct Pong {
     uint32_t clientTimeMs = 0, serverTimeMs = 0;
 };
+// The master's answer to a create or join when the room lives in a room process: connect to
+// `address` ("host:port") and present the ticket there with EnterRoom.
+struct RoomRoute {
+    Operation operation = Operation::JoinRoom;
+    std::string roomName;
+    std::string address;
+    std::string ticket;
+};
 
 // Every message kind with its opcode, listed once. Opcodes below 64 go client to server.
 #define ARENA_NET_MESSAGES(X)      \
@@ -317,6 +330,7 @@ struct Pong {
     X(Serialize, 17)               \
     X(Ping, 18)                    \
     X(RejoinRoom, 20)              \
+    X(EnterRoom, 32)               \
     X(Welcome, 64)                 \
     X(Refused, 65)                 \
     X(JoinedLobby, 66)             \
@@ -339,6 +353,7 @@ struct Pong {
     X(LevelEvent, 83)              \
     X(SerializeEvent, 84)          \
     X(Pong, 85)                    \
+    X(RoomRoute, 96)               \
     X(MethodNames, 86)             \
     X(SerializeEvents, 87)         \
     X(PlayerInactive, 88)          \

@@ -134,6 +134,10 @@ bool RoomClient::StartConnection(const std::string& host, uint16_t port) {
     connectStart_ = now_;
     host_ = host;
     port_ = port;
+    masterHost_ = host;
+    masterPort_ = port;
+    hop_ = Hop::None;
+    roomAddress_.clear();
     connection_ = transport_->Connect(host, port);
     return true;
 }
@@ -300,6 +304,7 @@ void RoomClient::PollConnection() {
                 heard_ = !offline_;
                 silent_ = false;
                 lastHeard_ = now_;
+                if (HopConnected()) break;
                 Send(
                     Hello{kProtocolVersion, settings_.appId, settings_.nickname, settings_.userId});
                 connection_->Flush();
@@ -415,6 +420,7 @@ void RoomClient::DispatchIncoming() {
 void RoomClient::Apply(Incoming& in) {
     if (in.kind == Incoming::Kind::Disconnected) {
         if (in.cause != DisconnectCause::DisconnectByClient) {
+            if (HopLost()) return;
             // One attempt to get back in failed: the next comes after the retry interval.
             if (state_ == ClientState::Rejoining) {
                 rejoin_.asked = false;
@@ -493,6 +499,7 @@ void RoomClient::ApplyMessage(Message& message) {
                         Send(RejoinRoom{rejoin_.roomName, rejoin_.actor, rejoin_.token});
                     return;
                 }
+                if (HopWelcome()) return;
                 state_ = ClientState::ConnectedToMaster;
                 region_ = m.region;
                 userId_ = m.userId;
@@ -516,33 +523,22 @@ void RoomClient::ApplyMessage(Message& message) {
                     if (state_ == ClientState::Rejoining) GiveUpRejoin(m.message);
                     return;
                 }
+                if (HopFailed(m)) return;
                 if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
-                int16_t code = static_cast<int16_t>(m.code);
-                switch (m.operation) {
-                    case Operation::CreateRoom:
-                        Notify([&](RoomCallbacks& c) { c.OnCreateRoomFailed(code, m.message); });
-                        break;
-                    case Operation::JoinRoom:
-                        Notify([&](RoomCallbacks& c) { c.OnJoinRoomFailed(code, m.message); });
-                        break;
-                    case Operation::JoinRandomRoom:
-                        Notify([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, m.message); });
-                        break;
-                    case Operation::Other:
-                    case Operation::RejoinRoom:
-                        Log(1, "operation failed: " + m.message);
-                        break;
-                }
+                NotifyFailure(m);
+            } else if constexpr (std::is_same_v<M, net::RoomRoute>) {
+                FollowRoute(m);
             } else if constexpr (std::is_same_v<M, net::JoinedRoom>) {
                 if (state_ == ClientState::Rejoining) {
                     ApplyRejoined(m, room_ ? room_->masterActor : 0);
                     return;
                 }
+                hop_ = Hop::None;
                 room_ = std::make_unique<NetworkRoom>();
                 methods_.clear();
                 methodNumbers_.clear();
                 room_->name = m.roomName;
-                room_->address = m.address;
+                room_->address = m.address.empty() ? roomAddress_ : m.address;
                 room_->maxPlayers = m.maxPlayers;
                 room_->isOpen = m.isOpen;
                 room_->isVisible = m.isVisible;
@@ -568,6 +564,7 @@ void RoomClient::ApplyMessage(Message& message) {
                 // The level comes before the cached objects, which may belong to it.
                 if (!m.level.empty() && room_ && objects_) objects_->OnLevel(m.level, true);
             } else if constexpr (std::is_same_v<M, net::LeftRoom>) {
+                if (HopLeftRoom()) return;
                 CloseRoom();
                 state_ = ClientState::ConnectedToMaster;
                 Notify([](RoomCallbacks& c) { c.OnLeftRoom(); });

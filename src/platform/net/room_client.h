@@ -178,6 +178,19 @@ private:
     };
 
     bool StartConnection(const std::string& host, uint16_t port);
+    // Routes to room processes (room_client_route.cpp): the master answers a create or join
+    // with where the room lives; the client moves its one connection there, presents the
+    // ticket, and comes back to the master when it leaves the room or the entry fails.
+    enum class Hop { None, ToRoom, ToMaster };
+    void FollowRoute(const RoomRoute& route);
+    void HopTo(const std::string& host, uint16_t port, Hop hop);
+    // True when the message or event was part of a hop and has been dealt with.
+    bool HopConnected();
+    bool HopWelcome();
+    bool HopFailed(const OperationFailed& failed);
+    bool HopLeftRoom();
+    bool HopLost();
+    void NotifyFailure(const OperationFailed& failed);
     bool Send(const Message& message, Channel channel = Channel::Reliable);
     bool Refuse(const char* operation, const char* why);
     void PollConnection();
@@ -262,6 +275,24 @@ private:
     std::vector<RoomCallbacks*> callbacks_;
     RoomObjectHandler* objects_ = nullptr;
     uint64_t closedBytesReceived_ = 0, closedBytesSent_ = 0;
+
+    Hop hop_ = Hop::None;
+    std::string masterHost_;  // where the lobby is: the master the client connected to
+    uint16_t masterPort_ = 0;
+    std::string roomAddress_;  // the room process the client is in ("": the master's own room)
+    RoomRoute route_;
+    bool routeFromLobby_ = false;
+    std::optional<OperationFailed> hopFailure_;  // told once the client is back on the master
+    bool hopLeftRoom_ = false;
 };
+
+template <class F>
+void RoomClient::Notify(F&& f) {
+    auto list = callbacks_;
+    for (RoomCallbacks* c : list) {
+        // A callback may remove others (or itself) while the list runs.
+        if (std::find(callbacks_.begin(), callbacks_.end(), c) != callbacks_.end()) f(*c);
+    }
+}
 
 }  // namespace arena::net

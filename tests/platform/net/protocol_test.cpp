@@ -42,6 +42,7 @@ std::vector<Message> Samples() {
         Serialize{123456, {{100001, {1, 2, 3}}, {998, {}}}},
         Ping{77},
         RejoinRoom{"room-1", 2, std::vector<uint8_t>(kReconnectTokenBytes, 9)},
+        EnterRoom{"0123456789abcdef0123456789abcdef"},
         Welcome{"local", "user-1"},
         Refused{RefuseCode::InvalidAppId, "no"},
         JoinedLobby{},
@@ -82,6 +83,7 @@ std::vector<Message> Samples() {
         Pong{1, 2},
         MethodNames{3, {"RpcEffect", "RpcCharacterAttack"}},
         SerializeEvents{{SerializeEvent{2, 5, {{100001, {4, 5}}}}, SerializeEvent{3, 9, {}}}},
+        RoomRoute{Operation::CreateRoom, "room-1", "10.0.0.2:5056", "0123abcd"},
     };
 }
 

@@ -307,6 +307,7 @@ struct ServerLogic::Impl {
     // then the full and closed ones. Every entry is small (lobby values are bounded), so a list
     // always holds at least kMaxMessageBytes / (the largest entry) rooms.
     RoomList BuildList() const {
+        if (config.router && config.router->RoutesEntries()) return config.router->List();
         RoomList list;
         size_t bytes = 1 + 2;
         for (bool joinable : {true, false}) {
@@ -341,6 +342,7 @@ struct ServerLogic::Impl {
         }
         s.playersOnMaster = s.players - s.playersInRooms;
         s.rooms = static_cast<int32_t>(rooms.size());
+        if (config.router && config.router->RoutesEntries()) config.router->AddRoomStats(s);
         return s;
     }
 
@@ -607,6 +609,51 @@ struct ServerLogic::Impl {
         return {};
     }
 
+    // With a router, entries do not come straight into this process's rooms: the master answers
+    // with a route to a room process, and a room process takes them only through a ticket
+    // (EnterRoom). True when the entry was dealt with here.
+    bool admitting = false;  // executing the request of a redeemed ticket
+    bool Routed(Peer& p, Operation op, const Message& request) {
+        if (!config.router || admitting) return false;
+        if (!config.router->RoutesEntries()) {
+            Fail(p, op, ErrorCode::InvalidOperation,
+                 "rooms here are entered through the region's master");
+            return true;
+        }
+        auto answer = config.router->Route(request, p.userId);
+        if (auto* failed = std::get_if<OperationFailed>(&answer)) {
+            Fail(p, op, failed->code, std::move(failed->message));
+        } else {
+            p.entries.Take(1, now);
+            Send(p.id, std::get<RoomRoute>(answer));
+        }
+        return true;
+    }
+    void Handle(Peer& p, net::EnterRoom& m) {
+        if (!config.router || config.router->RoutesEntries())
+            return Fail(p, Operation::Other, ErrorCode::InvalidOperation,
+                        "this server takes no tickets");
+        if (p.room)
+            return Fail(p, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
+        if (EntryThrottled(p, Operation::JoinRoom)) return;
+        auto request = config.router->Redeem(m.ticket, p.userId);
+        if (auto* failed = std::get_if<OperationFailed>(&request)) {
+            p.entries.Take(1, now);
+            return Fail(p, failed->operation, failed->code, std::move(failed->message));
+        }
+        admitting = true;
+        bool created = std::holds_alternative<CreateRoom>(std::get<Message>(request));
+        std::visit(
+            [&](auto& r) {
+                using M = std::remove_cvref_t<decltype(r)>;
+                if constexpr (std::is_same_v<M, CreateRoom> || std::is_same_v<M, JoinRoom>)
+                    Handle(p, r);
+            },
+            std::get<Message>(request));
+        admitting = false;
+        if (p.room) config.router->Entered(p.room->name, created);
+    }
+
     void Handle(Peer& p, CreateRoom& m) {
         if (p.room)
             return Fail(p, Operation::CreateRoom, ErrorCode::InvalidOperation, "already in a room");
@@ -615,6 +662,7 @@ struct ServerLogic::Impl {
                         "a room named \"" + m.name + "\" already exists");
         }
         if (EntryThrottled(p, Operation::CreateRoom)) return;
+        if (Routed(p, Operation::CreateRoom, m)) return;
         auto room = std::make_unique<Room>();
         room->name = m.name.empty() ? UniqueRoomName() : m.name;
         room->options = std::move(m.options);
@@ -657,6 +705,10 @@ struct ServerLogic::Impl {
     void Handle(Peer& p, JoinRoom& m) {
         if (p.room)
             return Fail(p, Operation::JoinRoom, ErrorCode::InvalidOperation, "already in a room");
+        if (!admitting && config.router) {
+            if (EntryThrottled(p, Operation::JoinRoom)) return;
+            if (Routed(p, Operation::JoinRoom, m)) return;
+        }
         Room* r = FindRoom(m.name);
         if (!r)
             return Fail(p, Operation::JoinRoom, ErrorCode::RoomNotFound,
@@ -672,6 +724,7 @@ struct ServerLogic::Impl {
             return Fail(p, Operation::JoinRandomRoom, ErrorCode::InvalidOperation,
                         "already in a room");
         if (EntryThrottled(p, Operation::JoinRandomRoom)) return;
+        if (Routed(p, Operation::JoinRandomRoom, m)) return;
         // The oldest matching room first, so rooms fill up before new ones are used.
         for (auto& r : rooms) {
             std::string why;
@@ -1064,6 +1117,28 @@ void ServerLogic::Impl::PushLists(double now) {
 
 AppStats ServerLogic::Stats() const {
     return impl_->ComputeStats();
+}
+
+std::vector<RoomSummary> ServerLogic::RoomSummaries() const {
+    std::vector<RoomSummary> out;
+    for (auto& r : impl_->rooms) {
+        RoomSummary s;
+        s.entry.name = r->name;
+        s.entry.playerCount = static_cast<uint8_t>(r->actors.size());
+        s.entry.maxPlayers = r->options.maxPlayers;
+        s.entry.isOpen = r->options.isOpen;
+        for (auto& key : r->options.lobbyKeys)
+            if (auto it = r->properties.find(key); it != r->properties.end())
+                s.entry.lobbyProperties.insert(*it);
+        s.isVisible = r->options.isVisible;
+        s.capacity = static_cast<uint8_t>(r->Capacity());
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void ServerLogic::RoomsChanged() {
+    impl_->listDirty = impl_->statsDirty = true;
 }
 
 std::vector<std::string> ServerLogic::RoomNames() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/net/protocol.h"
+#include "platform/net/server/room_router.h"
 
 namespace arena::net {
 
@@ -66,6 +67,8 @@ struct ServerConfig {
     // Receives every log line; empty: lines go to stderr at Info and above.
     std::function<void(ServerLogLevel, const std::string&)> log;
     ServerLogLevel logLevel = ServerLogLevel::Info;
+    // Rooms in other processes (room_router.h); null: every room lives here.
+    RoomRouter* router = nullptr;
 };
 
 class ServerLogic {
@@ -89,6 +92,10 @@ public:
 
     AppStats Stats() const;
     std::vector<std::string> RoomNames() const;
+    // Every room held here, as a room process reports it to the directory.
+    std::vector<RoomSummary> RoomSummaries() const;
+    // The router's rooms changed: the lobby's list and counts are pushed again.
+    void RoomsChanged();
     const ServerConfig& config() const;
 
 private:
