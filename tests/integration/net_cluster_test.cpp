@@ -1,0 +1,315 @@
+// arena-server's scale-out roles as real processes: a Redis of the test's own on a free port,
+// one master and three room processes. Rooms land on different processes, a client joins by
+// name through the master and leaves back to it, the lobby lists every process's rooms; a room
+// process killed with SIGKILL leaves the list within its expiry and its players are told; a
+// Redis restart loses no running room. Skipped (with a message) only when redis-server is
+// missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/net/enet_transport.h"
+#include "platform/net/room_client.h"
+#include "server_process.h"
+
+namespace arena::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/usr/sbin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// A TCP port nobody listens on right now.
+uint16_t FreeTcpPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// The port an arena-server printed in its "listening on" line.
+uint16_t ListeningPort(Child& server) {
+    for (auto& line : server.Lines()) {
+        auto at = line.find("listening on 127.0.0.1:");
+        if (at != std::string::npos) return static_cast<uint16_t>(std::stoi(line.substr(at + 23)));
+    }
+    return 0;
+}
+
+struct Seen : RoomCallbacks, RoomObjectHandler {
+    std::vector<std::string> rpcs, failures;
+    std::vector<RoomInfo> list;
+    int entered = 0, leftRoom = 0, connected = 0;
+    bool disconnected = false;
+    DisconnectCause cause = DisconnectCause::None;
+    void OnConnectedToMaster() override { ++connected; }
+    void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override { list = rooms; }
+    void OnRpc(const RpcEvent& e) override { rpcs.push_back(e.method); }
+    void OnPlayerEnteredRoom(const NetworkPlayer&) override { ++entered; }
+    void OnLeftRoom() override { ++leftRoom; }
+    void OnCreateRoomFailed(int16_t, const std::string& m) override { failures.push_back(m); }
+    void OnJoinRoomFailed(int16_t, const std::string& m) override { failures.push_back(m); }
+    void OnJoinRandomFailed(int16_t, const std::string& m) override { failures.push_back(m); }
+    void OnDisconnected(DisconnectCause c) override {
+        disconnected = true;
+        cause = c;
+    }
+    bool Lists(const std::string& room) const {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const RoomInfo& r) { return r.name == room; });
+    }
+    bool Got(const std::string& method) const {
+        return std::find(rpcs.begin(), rpcs.end(), method) != rpcs.end();
+    }
+};
+
+struct Player {
+    RoomClient client;
+    Seen seen;
+    Clock::time_point start = Clock::now();
+    explicit Player(const std::string& nickname)
+        : client([&] {
+              ClientSettings s;
+              s.nickname = nickname;
+              s.userId = nickname;
+              // A room process that dies is noticed sooner than on a real link.
+              s.silenceWarning = 1;
+              s.silenceTimeout = 3;
+              return s;
+          }()) {
+        client.AddCallbacks(&seen);
+        client.SetObjectHandler(&seen);
+    }
+    void Step() {
+        client.Service(std::chrono::duration<double>(Clock::now() - start).count());
+        client.DispatchIncoming();
+        client.Flush();
+    }
+};
+
+class Cluster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        redisServer_ = FindProgram("redis-server");
+        if (redisServer_.empty())
+            GTEST_SKIP() << "redis-server is not installed: the scale-out roles are not tested";
+        dir_ = std::filesystem::temp_directory_path() /
+               ("arena-cluster-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        redisPort_ = FreeTcpPort();
+        ASSERT_TRUE(StartRedis());
+        master_ = Server({"--role", "master"});
+        ASSERT_NE(master_, nullptr);
+        masterPort_ = ListeningPort(*master_);
+        for (int i = 0; i < 3; ++i) {
+            rooms_.push_back(Server({"--role", "rooms", "--heartbeat", "0.5"}));
+            ASSERT_NE(rooms_.back(), nullptr);
+            ASSERT_TRUE(WaitFor([&] { return rooms_.back()->Printed("room process"); }, 10));
+        }
+    }
+    void TearDown() override {
+        rooms_.clear();
+        master_.reset();
+        redis_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    bool StartRedis() {
+        redis_ = std::make_unique<Child>(std::vector<std::string>{
+            redisServer_, "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--dir",
+            dir_.string(), "--save", "", "--appendonly", "no", "--notify-keyspace-events", "Ex"});
+        return WaitFor([&] { return redis_->Printed("Ready to accept connections"); }, 10);
+    }
+    std::unique_ptr<Child> Server(std::vector<std::string> extra) {
+        std::vector<std::string> args{ARENA_SERVER_PATH,
+                                      "--port",
+                                      "0",
+                                      "--region",
+                                      "it",
+                                      "--redis",
+                                      "127.0.0.1:" + std::to_string(redisPort_)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto child = std::make_unique<Child>(args);
+        if (!WaitFor([&] { return ListeningPort(*child) != 0; }, 10)) return nullptr;
+        return child;
+    }
+    void Connect(Player& p) {
+        p.client.ConnectToMaster("127.0.0.1", masterPort_);
+        ASSERT_TRUE(WaitFor([&] { return p.client.IsConnectedAndReady(); }, 10, [&] { p.Step(); }));
+    }
+    template <class... P>
+    static std::function<void()> Stepping(P&... players) {
+        return [&] { (players.Step(), ...); };
+    }
+
+    std::string redisServer_;
+    std::filesystem::path dir_;
+    uint16_t redisPort_ = 0, masterPort_ = 0;
+    std::unique_ptr<Child> redis_, master_;
+    std::vector<std::unique_ptr<Child>> rooms_;
+};
+
+TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProcess) {
+    Player a("ann"), b("ben"), c("cat"), lobby("lou"), joiner("joe");
+    auto all = Stepping(a, b, c, lobby, joiner);
+    for (Player* p : {&a, &b, &c, &lobby, &joiner})
+        Connect(*p);
+
+    // Three creates land on three processes: each goes to the least loaded one.
+    a.client.CreateRoom("room-a", {});
+    b.client.CreateRoom("room-b", {});
+    c.client.CreateRoom("room-c", {});
+    ASSERT_TRUE(WaitFor([&] { return a.client.InRoom() && b.client.InRoom() && c.client.InRoom(); },
+                        15, all))
+        << "the rooms were not made";
+    std::set<std::string> addresses{a.client.CurrentRoom()->address,
+                                    b.client.CurrentRoom()->address,
+                                    c.client.CurrentRoom()->address};
+    EXPECT_EQ(addresses.size(), 3u);
+    EXPECT_FALSE(addresses.count(""));
+
+    // The lobby lists the rooms of every process.
+    ASSERT_TRUE(lobby.client.JoinLobby());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return lobby.seen.Lists("room-a") && lobby.seen.Lists("room-b") &&
+                   lobby.seen.Lists("room-c");
+        },
+        10, all))
+        << "the lobby does not list every process's rooms";
+
+    // A join by name is routed to the room's process, and the room is the creator's.
+    ASSERT_TRUE(joiner.client.JoinRoom("room-b"));
+    ASSERT_TRUE(WaitFor([&] { return joiner.client.InRoom() && b.seen.entered == 1; }, 10, all));
+    EXPECT_EQ(joiner.client.CurrentRoom()->address, b.client.CurrentRoom()->address);
+    EXPECT_EQ(joiner.client.CurrentRoom()->PlayerCount(), 2);
+    // Leaving goes back to the master, ready for the next room.
+    ASSERT_TRUE(joiner.client.LeaveRoom());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return joiner.seen.leftRoom == 1 &&
+                   joiner.client.State() == ClientState::ConnectedToMaster;
+        },
+        10, all));
+    ASSERT_TRUE(joiner.client.JoinRoom("no-such-room"));
+    ASSERT_TRUE(WaitFor([&] { return !joiner.seen.failures.empty(); }, 10, all));
+    EXPECT_NE(joiner.seen.failures.back().find("no room named"), std::string::npos);
+    EXPECT_EQ(joiner.client.State(), ClientState::ConnectedToMaster);
+
+    // Redis restarts with nothing in it: the room processes write back what they hold.
+    redis_->Kill(SIGKILL);
+    ASSERT_TRUE(StartRedis());
+    lobby.seen.list.clear();
+    b.client.SendRpc(999, "DuringRestart", RpcTarget::All, 0, {});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return lobby.seen.Lists("room-a") && lobby.seen.Lists("room-b") &&
+                   lobby.seen.Lists("room-c") && b.seen.Got("DuringRestart");
+        },
+        15, all))
+        << "rooms were lost with Redis";
+    EXPECT_TRUE(a.client.InRoom() && b.client.InRoom() && c.client.InRoom());
+    ASSERT_TRUE(joiner.client.JoinRoom("room-c"));
+    ASSERT_TRUE(WaitFor([&] { return joiner.client.InRoom() && c.seen.entered == 1; }, 10, all))
+        << "no join after the restart";
+
+    // SIGKILL of room-c's process: its rooms leave the list within the expiry (1.5 s here) and
+    // its players are told.
+    const std::string dead = c.client.CurrentRoom()->address;
+    for (auto& r : rooms_) {
+        if (std::to_string(ListeningPort(*r)) == dead.substr(dead.rfind(':') + 1)) r->Kill(SIGKILL);
+    }
+    const auto killed = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return !lobby.seen.Lists("room-c"); }, 10, all));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 4.0);
+    EXPECT_TRUE(lobby.seen.Lists("room-a") && lobby.seen.Lists("room-b"));
+    ASSERT_TRUE(WaitFor([&] { return c.seen.disconnected && joiner.seen.disconnected; }, 15, all));
+    EXPECT_EQ(c.seen.cause, DisconnectCause::Timeout);
+    EXPECT_FALSE(c.client.InRoom());
+    // The other rooms play on.
+    a.client.SendRpc(999, "StillHere", RpcTarget::All, 0, {});
+    ASSERT_TRUE(WaitFor([&] { return a.seen.Got("StillHere"); }, 10, all));
+}
+
+TEST_F(Cluster, RoomProcessesAdmitOnlyWhomTheMasterSent) {
+    Player direct("dan");
+    direct.client.ConnectToMaster("127.0.0.1", ListeningPort(*rooms_[0]));
+    ASSERT_TRUE(
+        WaitFor([&] { return direct.client.IsConnectedAndReady(); }, 10, [&] { direct.Step(); }));
+    direct.client.CreateRoom("sneaky", {});
+    ASSERT_TRUE(WaitFor([&] { return !direct.seen.failures.empty(); }, 10, [&] { direct.Step(); }));
+    EXPECT_NE(direct.seen.failures.back().find("through the region's master"), std::string::npos);
+
+    // A made-up ticket is refused; so is one that is not a ticket at all.
+    auto transport = MakeEnetClientTransport();
+    for (std::string ticket : {std::string(32, 'a'), std::string("../../etc")}) {
+        auto raw = transport->Connect("127.0.0.1", ListeningPort(*rooms_[0]));
+        TransportEvent ev;
+        ASSERT_TRUE(WaitFor(
+            [&] { return raw->Poll(ev) && ev.kind == TransportEvent::Kind::Connected; }, 10));
+        raw->Send(Encode(Hello{kProtocolVersion, "arena", "eve", "eve"}), Channel::Reliable);
+        raw->Send(Encode(EnterRoom{ticket}), Channel::Reliable);
+        raw->Flush();
+        std::string refusal;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                while (raw->Poll(ev)) {
+                    if (ev.kind != TransportEvent::Kind::Received) continue;
+                    auto decoded = Decode(ev.data);
+                    if (decoded.message)
+                        if (auto* f = std::get_if<OperationFailed>(&*decoded.message))
+                            refusal = f->message;
+                }
+                return !refusal.empty();
+            },
+            10));
+        EXPECT_TRUE(refusal.find("ticket") != std::string::npos) << refusal;
+    }
+}
+
+TEST(ClusterStart, ARoleWithoutItsRedisRefusesToStart) {
+    const std::string port = std::to_string(FreeTcpPort());
+    for (const char* role : {"master", "rooms"}) {
+        Child server(
+            {ARENA_SERVER_PATH, "--port", "0", "--role", role, "--redis", "127.0.0.1:" + port});
+        ASSERT_TRUE(WaitFor([&] { return server.Ended(); }, 10)) << role;
+        EXPECT_EQ(server.ExitCode(), 1) << role;
+        EXPECT_TRUE(server.Printed("cannot use Redis at 127.0.0.1:" + port)) << role;
+        EXPECT_FALSE(server.Printed("listening on")) << role;
+    }
+}
+
+}  // namespace
+}  // namespace arena::net
