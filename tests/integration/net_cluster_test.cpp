@@ -299,6 +299,56 @@ TEST_F(Cluster, RoomProcessesAdmitOnlyWhomTheMasterSent) {
     }
 }
 
+TEST_F(Cluster, EachRegionIsItsOwnMasterAndTheBestRegionIsPinged) {
+    // A second region on the same Redis: its own master and room process, its own rooms.
+    auto otherMaster = Server({"--role", "master", "--region", "far"});
+    ASSERT_NE(otherMaster, nullptr);
+    auto otherRooms = Server({"--role", "rooms", "--region", "far", "--heartbeat", "0.5"});
+    ASSERT_NE(otherRooms, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return otherRooms->Printed("room process"); }, 10));
+    const uint16_t farPort = ListeningPort(*otherMaster);
+
+    Player near("near"), far("far");
+    auto both = Stepping(near, far);
+    Connect(near);
+    far.client.ConnectToMaster("127.0.0.1", farPort);
+    ASSERT_TRUE(WaitFor([&] { return far.client.IsConnectedAndReady(); }, 10, both));
+    EXPECT_EQ(near.client.Region(), "it");
+    EXPECT_EQ(far.client.Region(), "far");
+    near.client.CreateRoom("near-room", {});
+    far.client.CreateRoom("far-room", {});
+    ASSERT_TRUE(WaitFor([&] { return near.client.InRoom() && far.client.InRoom(); }, 15, both));
+    EXPECT_EQ(far.client.CurrentRoom()->address,
+              "127.0.0.1:" + std::to_string(ListeningPort(*otherRooms)));
+
+    // Each region's lobby lists its own rooms only.
+    Player lobby("lou");
+    auto all = Stepping(near, far, lobby);
+    lobby.client.ConnectToMaster("127.0.0.1", farPort);
+    ASSERT_TRUE(WaitFor([&] { return lobby.client.IsConnectedAndReady(); }, 10, all));
+    lobby.client.JoinLobby();
+    ASSERT_TRUE(WaitFor([&] { return lobby.seen.Lists("far-room"); }, 10, all));
+    EXPECT_FALSE(lobby.seen.Lists("near-room"));
+
+    // "Best region" pings both masters and connects to one that answered.
+    ClientSettings s;
+    s.nickname = "best";
+    s.regions = {{"it", "127.0.0.1", masterPort_}, {"far", "127.0.0.1", farPort}};
+    RoomClient best(s);
+    const auto start = Clock::now();
+    auto step = [&] {
+        best.Service(std::chrono::duration<double>(Clock::now() - start).count());
+        best.DispatchIncoming();
+        best.Flush();
+    };
+    ASSERT_TRUE(best.ConnectToBestRegion());
+    ASSERT_TRUE(WaitFor([&] { return best.IsConnectedAndReady(); }, 10, step));
+    ASSERT_EQ(best.RegionPings().size(), 2u);
+    for (auto& [name, ms] : best.RegionPings())
+        EXPECT_GE(ms, 0) << name;
+    EXPECT_TRUE(best.Region() == "it" || best.Region() == "far");
+}
+
 TEST(ClusterStart, ARoleWithoutItsRedisRefusesToStart) {
     const std::string port = std::to_string(FreeTcpPort());
     for (const char* role : {"master", "rooms"}) {

@@ -123,9 +123,10 @@ void MasterRole::Tick(double now) {
     if (stale_ && logic_) logic_->RoomsChanged();
 }
 
-void MasterRole::Refresh(bool force) {
-    // At most a few reads a second, however many ask.
-    if (!stale_ || (!force && now_ - lastRefresh_ < 0.25)) return;
+void MasterRole::Refresh() {
+    // At most a few reads a second, however many ask: places are taken in Redis, so a slightly
+    // older list only ever offers a room that turns out full.
+    if (!stale_ || now_ - lastRefresh_ < 0.25) return;
     DirectorySnapshot snapshot;
     if (!ReadDirectory(redis_, now_, keys_, snapshot)) return;
     snapshot_ = std::move(snapshot);
@@ -134,7 +135,7 @@ void MasterRole::Refresh(bool force) {
 }
 
 RoomList MasterRole::List() {
-    Refresh(false);
+    Refresh();
     return ListOf(snapshot_);
 }
 
@@ -235,7 +236,7 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Join(const JoinRoom& m,
 std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandomRoom& m,
                                                                 const std::string& userId) {
     const Operation op = Operation::JoinRandomRoom;
-    Refresh(true);
+    Refresh();
     if (!redis_.Up()) return Unreachable(op);
     // The oldest matching room first, so rooms fill up before new ones are used; the place is
     // taken in Redis, so a room another entry just filled is passed over.
@@ -272,7 +273,6 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Ticket(Operation op, const 
              {"EVAL", kIncrementIfAliveScript, "1", keys_.Process(process.id), "players", "1"}},
             replies))
         return Unreachable(op);
-    stale_ = true;
     return RoomRoute{op, room, process.address, ticket};
 }
 

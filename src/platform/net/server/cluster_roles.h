@@ -55,7 +55,7 @@ private:
                                                     const std::string& userId,
                                                     const Message& request);
     OperationFailed Unreachable(Operation op) const;
-    void Refresh(bool force);
+    void Refresh();
     void Subscribe();
     void Log(ServerLogLevel level, const std::string& line) const;
 
