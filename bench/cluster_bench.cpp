@@ -30,6 +30,7 @@
 
 #include "bench_process.h"
 #include "platform/net/room_client.h"
+#include "server_process.h"
 
 using namespace arena::net;
 
@@ -47,20 +48,6 @@ int32_t Micros() {
 int EnvInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
-uint16_t FreeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
 }
 
 // The integer Redis answers to one inline command, -1 when it does not answer.

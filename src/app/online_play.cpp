@@ -7,18 +7,13 @@
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/net/network_client.h"
+#include "platform/net/route.h"
 
 namespace arena::app {
 
 bool ParseAddress(const std::string& text, std::string& host, int& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-    int value = 0;
-    const char* begin = text.data() + colon + 1;
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || at != end || value < 1 || value > 65535) return false;
-    host = text.substr(0, colon);
+    uint16_t value = 0;
+    if (!net::ParseHostPort(text, host, value)) return false;
     port = value;
     return true;
 }

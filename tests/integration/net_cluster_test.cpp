@@ -44,21 +44,6 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-// A TCP port nobody listens on right now.
-uint16_t FreeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 // The port an arena-server printed in its "listening on" line.
 uint16_t ListeningPort(Child& server) {
     for (auto& line : server.Lines()) {
