@@ -92,6 +92,7 @@ struct Player {
               // A room process that dies is noticed sooner than on a real link.
               s.silenceWarning = 1;
               s.silenceTimeout = 3;
+              s.connectTimeout = 2;
               return s;
           }()) {
         client.AddCallbacks(&seen);
@@ -226,9 +227,15 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
         15, all))
         << "rooms were lost with Redis";
     EXPECT_TRUE(a.client.InRoom() && b.client.InRoom() && c.client.InRoom());
-    ASSERT_TRUE(joiner.client.JoinRoom("room-c"));
-    ASSERT_TRUE(WaitFor([&] { return joiner.client.InRoom() && c.seen.entered == 1; }, 10, all))
-        << "no join after the restart";
+    // Entries wait for the master to be back on Redis ("try again shortly"), then go through.
+    ASSERT_TRUE(WaitFor([&] { return joiner.client.InRoom() && c.seen.entered == 1; }, 15,
+                        [&] {
+                            all();
+                            if (joiner.client.State() == ClientState::ConnectedToMaster)
+                                joiner.client.JoinRoom("room-c");
+                        }))
+        << "no join after the restart: "
+        << (joiner.seen.failures.empty() ? "" : joiner.seen.failures.back());
 
     // SIGKILL of room-c's process: its rooms leave the list within the expiry (1.5 s here) and
     // its players are told.
@@ -237,8 +244,19 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
         if (std::to_string(ListeningPort(*r)) == dead.substr(dead.rfind(':') + 1)) r->Kill(SIGKILL);
     }
     const auto killed = Clock::now();
-    ASSERT_TRUE(WaitFor([&] { return !lobby.seen.Lists("room-c"); }, 10, all));
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 4.0);
+    // A join routed there meanwhile (or refused, once the room has left the directory) ends
+    // back on the master with the reason.
+    Player late("lee");
+    auto everyone = [&] {
+        all();
+        late.Step();
+    };
+    Connect(late);
+    ASSERT_TRUE(late.client.JoinRoom("room-c"));
+    ASSERT_TRUE(WaitFor([&] { return !late.seen.failures.empty(); }, 10, everyone));
+    EXPECT_EQ(late.client.State(), ClientState::ConnectedToMaster) << late.seen.failures.back();
+    ASSERT_TRUE(WaitFor([&] { return !lobby.seen.Lists("room-c"); }, 10, everyone));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 5.0);
     EXPECT_TRUE(lobby.seen.Lists("room-a") && lobby.seen.Lists("room-b"));
     ASSERT_TRUE(WaitFor([&] { return c.seen.disconnected && joiner.seen.disconnected; }, 15, all));
     EXPECT_EQ(c.seen.cause, DisconnectCause::Timeout);

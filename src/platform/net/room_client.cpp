@@ -377,7 +377,8 @@ void RoomClient::Service(double now) {
 }
 
 void RoomClient::WatchSilence() {
-    if (connection_ && !heard_ && !offline_ && state_ == ClientState::Connecting &&
+    if (connection_ && !heard_ && !offline_ &&
+        (state_ == ClientState::Connecting || hop_ != Hop::None) &&
         now_ - connectStart_ >= settings_.connectTimeout) {
         Log(2, "no answer from the server within " + Seconds(now_ - connectStart_));
         pendingCause_ = DisconnectCause::ConnectFailed;

@@ -56,6 +56,8 @@ void RoomClient::HopTo(const std::string& host, uint16_t port, Hop hop) {
     heard_ = silent_ = false;
     pendingCause_ = DisconnectCause::None;
     inLobby_ = false;
+    // A room process that does not answer is given up after the connect time-out, as a server.
+    connectStart_ = now_;
     connection_ = transport_->Connect(host, port);
 }
 

@@ -73,6 +73,7 @@ void MasterRole::Subscribe() {
     bool opened = false;
     RedisConnection* c = changes_.Get(now_, &opened);
     if (!c || !opened) return;
+    redis_.RetryNow();
     // Expiry notices are off by default in Redis; switched on here when the server allows it.
     RedisReply reply;
     if (redis_.Run(now_, {"CONFIG", "GET", "notify-keyspace-events"}, reply) &&
@@ -102,7 +103,10 @@ void MasterRole::Tick(double now) {
     if (!redis_.Up()) {
         bool opened = false;
         redis_.Get(now, &opened);
-        if (opened) stale_ = true;
+        if (opened) {
+            stale_ = true;
+            changes_.RetryNow();
+        }
     }
     Subscribe();
     RedisConnection* c = changes_.Get(now);

@@ -84,6 +84,10 @@ public:
                   std::vector<RedisReply>& replies);
     // Drops the connection after a failure found by the caller.
     void Drop(const std::string& why);
+    // The next Get tries at once (another link to the same Redis just got through).
+    void RetryNow() {
+        if (!connection_) nextTry_ = 0;
+    }
     bool Up() const { return connection_ != nullptr; }
     const RedisEndpoint& endpoint() const { return endpoint_; }
 
