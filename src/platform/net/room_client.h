@@ -286,13 +286,4 @@ private:
     bool hopLeftRoom_ = false;
 };
 
-template <class F>
-void RoomClient::Notify(F&& f) {
-    auto list = callbacks_;
-    for (RoomCallbacks* c : list) {
-        // A callback may remove others (or itself) while the list runs.
-        if (std::find(callbacks_.begin(), callbacks_.end(), c) != callbacks_.end()) f(*c);
-    }
-}
-
 }  // namespace arena::net
