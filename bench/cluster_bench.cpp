@@ -344,8 +344,11 @@ private:
             if ((i % kPlayers == 0) == creators) mine.push_back(i);
         for (size_t from = 0; from < mine.size(); from += batch) {
             const size_t to = std::min(mine.size(), from + batch);
-            for (size_t k = from; k < to; ++k)
+            for (size_t k = from; k < to; ++k) {
+                // The client's clock first: its connect time-out counts from the last Service.
+                clients_[mine[k]]->client->Service(Now());
                 clients_[mine[k]]->client->ConnectToMaster("127.0.0.1", master_.port());
+            }
             if (!PumpUntil(
                     60, [&](Client& c) { return c.client->State() != ClientState::Connecting; })) {
                 error = "clients did not connect to the master";
@@ -371,7 +374,10 @@ private:
             }
             for (size_t k = from; k < to; ++k) {
                 if (!clients_[mine[k]]->client->InRoom()) {
-                    error = "a client did not get into its room";
+                    auto& c = *clients_[mine[k]]->client;
+                    error = std::string("a client did not get into its room (") +
+                            ClientStateName(c.State()) + ", " +
+                            DisconnectCauseName(c.LastDisconnectCause()) + ")";
                     return false;
                 }
             }
