@@ -31,10 +31,7 @@ protected:
             ARENA_SERVER_PATH, "--port", "0", "--app-id", "arena", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 20))
             << "arena-server did not start";
-        for (auto& line : server_->Lines()) {
-            auto at = line.find("127.0.0.1:");
-            if (at != std::string::npos) port_ = std::stoi(line.substr(at + 10));
-        }
+        port_ = ListeningPort(*server_);
         ASSERT_NE(port_, 0);
     }
 

@@ -26,11 +26,9 @@ protected:
             ARENA_SERVER_PATH, "--port", "0", "--app-id", "arena", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 20))
             << "arena-server did not start";
-        for (auto& line : server_->Lines()) {
-            auto at = line.find("127.0.0.1:");
-            if (at != std::string::npos) port_ = std::to_string(std::stoi(line.substr(at + 10)));
-        }
-        ASSERT_NE(port_, "");
+        uint16_t port = ListeningPort(*server_);
+        ASSERT_NE(port, 0);
+        port_ = std::to_string(port);
     }
     Child& Player(int n, std::vector<std::string> more) {
         std::vector<std::string> args{

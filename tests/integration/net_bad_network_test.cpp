@@ -36,11 +36,8 @@ protected:
         return {};
     }
     static std::string PortIn(Child& p) {
-        for (auto& line : p.Lines()) {
-            auto at = line.find("127.0.0.1:");
-            if (at != std::string::npos) return std::to_string(std::stoi(line.substr(at + 10)));
-        }
-        return "";
+        uint16_t port = ListeningPort(p);
+        return port ? std::to_string(port) : "";
     }
     // A proxy in front of the server with these link settings; returns its port.
     std::string Proxy(int seed, std::vector<std::string> link) {

@@ -44,15 +44,6 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-// The port an arena-server printed in its "listening on" line.
-uint16_t ListeningPort(Child& server) {
-    for (auto& line : server.Lines()) {
-        auto at = line.find("listening on 127.0.0.1:");
-        if (at != std::string::npos) return static_cast<uint16_t>(std::stoi(line.substr(at + 23)));
-    }
-    return 0;
-}
-
 struct Seen : RoomCallbacks, RoomObjectHandler {
     std::vector<std::string> rpcs, failures;
     std::vector<RoomInfo> list;

@@ -100,9 +100,7 @@ protected:
         server_ = std::make_unique<Child>(std::vector<std::string>{
             path ? path : ARENA_SERVER_PATH, "--port", "0", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, kPatienceS));
-        for (auto& line : server_->Lines())
-            if (auto at = line.find("127.0.0.1:"); at != std::string::npos)
-                port_ = static_cast<uint16_t>(std::stoi(line.substr(at + 10)));
+        port_ = ListeningPort(*server_);
         ASSERT_NE(port_, 0);
         player_ = std::make_unique<Player>("steady");
         player_->client.ConnectToMaster("127.0.0.1", port_);

@@ -120,11 +120,7 @@ protected:
                                                                    "it", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 10))
             << "arena-server did not start";
-        for (auto& line : server_->Lines()) {
-            auto at = line.find("127.0.0.1:");
-            if (at != std::string::npos)
-                port_ = static_cast<uint16_t>(std::stoi(line.substr(at + 10)));
-        }
+        port_ = ListeningPort(*server_);
         ASSERT_NE(port_, 0);
     }
     std::unique_ptr<Child> server_;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -140,5 +141,16 @@ private:
     std::string partial_;
     std::vector<std::string> lines_;
 };
+
+// The port in the "listening on 127.0.0.1:PORT" line an arena-server or a proxy printed, or 0.
+inline uint16_t ListeningPort(Child& child) {
+    static constexpr std::string_view kPrefix = "listening on 127.0.0.1:";
+    for (auto& line : child.Lines()) {
+        auto at = line.find(kPrefix);
+        if (at != std::string::npos)
+            return static_cast<uint16_t>(std::stoi(line.substr(at + kPrefix.size())));
+    }
+    return 0;
+}
 
 }  // namespace arena::net
