@@ -131,7 +131,7 @@ bool RoomClient::StartConnection(const std::string& host, uint16_t port) {
     pendingCause_ = DisconnectCause::None;
     lastReason_.clear();
     state_ = ClientState::Connecting;
-    connectStart_ = now_;
+    connectStart_.reset();
     host_ = host;
     port_ = port;
     masterHost_ = host;
@@ -173,14 +173,14 @@ bool RoomClient::ConnectToBestRegion() {
         probe.connection = transport_->Connect(r.host, r.port);
         probes_.push_back(std::move(probe));
     }
-    probeStart_ = now_;
+    probeStart_.reset();
     state_ = ClientState::PingingRegions;
     return true;
 }
 
 void RoomClient::ServiceProbes(double now) {
     if (state_ != ClientState::PingingRegions) return;
-    bool timedOut = now - probeStart_ > settings_.regionPingTimeout;
+    bool timedOut = now - *probeStart_ > settings_.regionPingTimeout;
     for (auto& probe : probes_) {
         if (probe.done) continue;
         TransportEvent ev;
@@ -364,6 +364,8 @@ void RoomClient::PollConnection() {
 
 void RoomClient::Service(double now) {
     now_ = now;
+    if (!probeStart_) probeStart_ = now;
+    if (!connectStart_) connectStart_ = now;
     ServiceProbes(now);
     PollConnection();
     WatchSilence();
@@ -379,8 +381,8 @@ void RoomClient::Service(double now) {
 void RoomClient::WatchSilence() {
     if (connection_ && !heard_ && !offline_ &&
         (state_ == ClientState::Connecting || hop_ != Hop::None) &&
-        now_ - connectStart_ >= settings_.connectTimeout) {
-        Log(2, "no answer from the server within " + Seconds(now_ - connectStart_));
+        ConnectingFor() >= settings_.connectTimeout) {
+        Log(2, "no answer from the server within " + Seconds(ConnectingFor()));
         pendingCause_ = DisconnectCause::ConnectFailed;
         connection_->Disconnect();
         PollConnection();

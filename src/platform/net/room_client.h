@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -258,8 +259,10 @@ private:
     uint16_t port_ = 0;
 
     std::vector<RegionProbe> probes_;
-    double probeStart_ = 0;
-    double connectStart_ = 0;
+    // When the region pings and the current connection attempt started, on the caller's clock:
+    // empty until the next Service, since the clock may have moved on after the last one.
+    std::optional<double> probeStart_, connectStart_;
+    double ConnectingFor() const { return connectStart_ ? now_ - *connectStart_ : 0; }
     std::vector<std::pair<std::string, int>> regionPings_;
 
     double now_ = 0;

@@ -38,7 +38,7 @@ void RoomClient::ServiceRejoin() {
         GiveUpRejoin(text);
         return;
     }
-    if (connection_ && !heard_ && now_ - connectStart_ >= settings_.reconnectRetryInterval * 3) {
+    if (connection_ && !heard_ && ConnectingFor() >= settings_.reconnectRetryInterval * 3) {
         // An attempt the dead link swallowed: a fresh one gets through sooner once it is back.
         pendingCause_ = DisconnectCause::ConnectFailed;
         connection_->Disconnect();

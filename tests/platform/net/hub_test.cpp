@@ -493,6 +493,38 @@ TEST_F(HubTest, NothingListeningIsAConnectFailure) {
     EXPECT_TRUE(IsError(p.rec.cause));
 }
 
+// A client that was not serviced for a while (a loading screen, a tool that connects later)
+// times its connection from the next Service, not from the last one before it.
+TEST_F(HubTest, ConnectTimeOutCountsFromTheFirstServiceAfterTheConnect) {
+    hub.SetLatency("127.0.0.1", 5055, 0.1);
+    hub.AddServer(ServerConfig{}, "other.test", 5055, 0.1);
+    Participant& direct = Add("direct");
+    Participant& best = Add("best");
+    ClientSettings settings = best->settings();
+    settings.regions = {{"local", "127.0.0.1", 5055}, {"other", "other.test", 5055}};
+    best.client = std::make_unique<RoomClient>(settings);
+    best.client->AddCallbacks(&best.rec);
+    best.rec.client = best.client.get();
+    Pump();
+    hub.Advance(60);
+    ASSERT_TRUE(direct->ConnectToMaster("127.0.0.1", 5055));
+    ASSERT_TRUE(best->ConnectToBestRegion());
+    ASSERT_TRUE(
+        PumpUntil([&] { return direct->IsConnectedAndReady() && best->IsConnectedAndReady(); }));
+    EXPECT_EQ(best->RegionPings().size(), 2u);
+
+    // A server that does not answer is still given up after the time-out.
+    Participant& late = Add("late");
+    Pump();
+    hub.Advance(60);
+    hub.StartOutage(3 * late->settings().connectTimeout);
+    ASSERT_TRUE(late->ConnectToMaster("127.0.0.1", 5055));
+    double start = hub.Now();
+    ASSERT_TRUE(PumpUntil([&] { return !late.rec.events.empty(); }, 1000));
+    EXPECT_EQ(late.rec.cause, DisconnectCause::ConnectFailed);
+    EXPECT_NEAR(hub.Now() - start, late->settings().connectTimeout, 0.1);
+}
+
 TEST_F(HubTest, BestRegionIsTheLowestPing) {
     ServerConfig far, near;
     far.region = "far";
