@@ -257,6 +257,43 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
     ASSERT_TRUE(WaitFor([&] { return a.seen.Got("StillHere"); }, 10, all));
 }
 
+// Creates in a burst (several on one process within its heartbeat): each room can be joined by
+// name the moment its creator is in.
+TEST_F(Cluster, ARoomIsJoinableByNameOnceItsCreatorIsIn) {
+    constexpr int kRooms = 6;
+    std::vector<std::unique_ptr<Player>> creators, joiners;
+    for (int i = 0; i < kRooms; ++i) {
+        creators.push_back(std::make_unique<Player>("maker" + std::to_string(i)));
+        joiners.push_back(std::make_unique<Player>("guest" + std::to_string(i)));
+        Connect(*creators.back());
+        Connect(*joiners.back());
+    }
+    for (int i = 0; i < kRooms; ++i)
+        creators[static_cast<size_t>(i)]->client.CreateRoom("burst-" + std::to_string(i), {});
+    std::vector<bool> asked(kRooms, false);
+    auto step = [&] {
+        for (int i = 0; i < kRooms; ++i) {
+            auto& c = *creators[static_cast<size_t>(i)];
+            auto& j = *joiners[static_cast<size_t>(i)];
+            c.Step();
+            j.Step();
+            if (c.client.InRoom() && !asked[static_cast<size_t>(i)]) {
+                asked[static_cast<size_t>(i)] = true;
+                j.client.JoinRoom("burst-" + std::to_string(i));
+            }
+        }
+    };
+    auto settled = [&] {
+        return std::all_of(joiners.begin(), joiners.end(),
+                           [](auto& j) { return j->client.InRoom() || !j->seen.failures.empty(); });
+    };
+    ASSERT_TRUE(WaitFor(settled, 15, step));
+    for (auto& j : joiners)
+        EXPECT_TRUE(j->client.InRoom())
+            << j->client.Nickname() << ": "
+            << (j->seen.failures.empty() ? "" : j->seen.failures.back());
+}
+
 TEST_F(Cluster, RoomProcessesAdmitOnlyWhomTheMasterSent) {
     Player direct("dan");
     direct.client.ConnectToMaster("127.0.0.1", ListeningPort(*rooms_[0]));

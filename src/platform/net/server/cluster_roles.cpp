@@ -368,8 +368,22 @@ std::variant<Message, OperationFailed> RoomsRole::Redeem(const std::string& tick
     return std::move(*request);
 }
 
-void RoomsRole::Entered(const std::string&, bool created) {
-    if (created) beatSoon_ = true;
+void RoomsRole::Entered(const std::string& room, bool created) {
+    if (!created || !logic_) return;
+    // The new room goes into the directory now, before its creator hears that it is in, so
+    // that a join by name right after finds it; the process's counts follow with the next beat.
+    beatSoon_ = true;
+    for (const RoomSummary& r : logic_->RoomSummaries()) {
+        if (r.entry.name != room) continue;
+        const int64_t at = created_.try_emplace(room, WallMillis()).first->second;
+        std::vector<RedisCommand> commands;
+        AddRoomCommands(commands, keys_, id_, r, at,
+                        static_cast<int64_t>(settings_.expirySeconds * 1000));
+        commands.push_back({"PUBLISH", keys_.Changes(), id_});
+        std::vector<RedisReply> replies;
+        redis_.Pipeline(now_, commands, replies);
+        return;
+    }
 }
 
 }  // namespace arena::net

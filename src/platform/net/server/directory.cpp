@@ -112,6 +112,18 @@ std::optional<Message> DecodeTicket(const std::string& value, const std::string&
     return std::move(decoded.message);
 }
 
+void AddRoomCommands(std::vector<RedisCommand>& commands, const DirectoryKeys& keys,
+                     const std::string& processId, const RoomSummary& r, int64_t created,
+                     int64_t ttlMs) {
+    const std::string key = keys.Room(r.entry.name);
+    commands.push_back({"HSET", key, "process", processId, "entry", EncodeEntry(r.entry), "visible",
+                        r.isVisible ? "1" : "0", "players", std::to_string(r.entry.playerCount),
+                        "capacity", std::to_string(r.capacity), "created",
+                        std::to_string(created)});
+    commands.push_back({"PEXPIRE", key, std::to_string(ttlMs)});
+    commands.push_back({"ZADD", keys.Rooms(), std::to_string(created), r.entry.name});
+}
+
 std::vector<RedisCommand> HeartbeatCommands(const DirectoryKeys& keys, const ProcessRecord& self,
                                             const std::vector<RoomSummary>& rooms,
                                             const std::vector<std::string>& gone,
@@ -122,16 +134,8 @@ std::vector<RedisCommand> HeartbeatCommands(const DirectoryKeys& keys, const Pro
                         std::to_string(self.players), "rooms", std::to_string(self.rooms)});
     commands.push_back({"PEXPIRE", keys.Process(self.id), ttl});
     commands.push_back({"SADD", keys.Processes(), self.id});
-    for (size_t i = 0; i < rooms.size(); ++i) {
-        const RoomSummary& r = rooms[i];
-        const std::string key = keys.Room(r.entry.name);
-        commands.push_back({"HSET", key, "process", self.id, "entry", EncodeEntry(r.entry),
-                            "visible", r.isVisible ? "1" : "0", "players",
-                            std::to_string(r.entry.playerCount), "capacity",
-                            std::to_string(r.capacity), "created", std::to_string(created[i])});
-        commands.push_back({"PEXPIRE", key, ttl});
-        commands.push_back({"ZADD", keys.Rooms(), std::to_string(created[i]), r.entry.name});
-    }
+    for (size_t i = 0; i < rooms.size(); ++i)
+        AddRoomCommands(commands, keys, self.id, rooms[i], created[i], ttlMs);
     for (const std::string& name : gone) {
         commands.push_back({"DEL", keys.Room(name)});
         commands.push_back({"ZREM", keys.Rooms(), name});

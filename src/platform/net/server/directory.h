@@ -71,6 +71,11 @@ std::string EncodeTicket(const std::string& userId, const Message& request);
 // The request (a CreateRoom or JoinRoom) of a ticket's value, if it is one and for this user.
 std::optional<Message> DecodeTicket(const std::string& value, const std::string& userId);
 
+// The commands that write one room of a room process (created: when it was first reported, ms),
+// with the expiry.
+void AddRoomCommands(std::vector<RedisCommand>& commands, const DirectoryKeys& keys,
+                     const std::string& processId, const RoomSummary& room, int64_t created,
+                     int64_t ttlMs);
 // The commands of one heartbeat of a room process: its record and every room it holds, each
 // with the expiry, and the removal of rooms it no longer holds.
 std::vector<RedisCommand> HeartbeatCommands(const DirectoryKeys& keys, const ProcessRecord& self,
