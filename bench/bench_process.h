@@ -32,6 +32,21 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU time (user and system) of all the threads of a process so far, in seconds, to a clock tick.
+inline double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // A child process whose standard output is read line by line.
 class ChildProcess {
 public:
@@ -109,21 +124,11 @@ public:
 
     // CPU time (user and system) the process has used so far, in seconds.
     double CpuSeconds() const {
-        // schedstat counts nanoseconds on the CPU; stat only clock ticks.
+        // schedstat counts nanoseconds on the CPU (of the main thread); stat only clock ticks.
         std::ifstream sched("/proc/" + std::to_string(pid_) + "/schedstat");
         unsigned long long ns = 0;
         if (sched >> ns) return static_cast<double>(ns) * 1e-9;
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) return 0;
-        std::istringstream fields(text.substr(close + 2));
-        std::string skip;
-        for (int i = 0; i < 11; ++i)
-            fields >> skip;
-        unsigned long long user = 0, system = 0;
-        fields >> user >> system;
-        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        return ProcessCpuSeconds(pid_);
     }
 
     bool Running() const { return pid_ > 0; }

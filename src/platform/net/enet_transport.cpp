@@ -167,6 +167,7 @@ public:
     }
     uint64_t BytesReceived() const override { return host_ ? host_->totalReceivedData : 0; }
     uint64_t BytesSent() const override { return host_ ? host_->totalSentData : 0; }
+    int WaitHandle() const override { return host_ ? static_cast<int>(host_->socket) : -1; }
 
 private:
     void Fail() {

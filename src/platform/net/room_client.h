@@ -156,6 +156,9 @@ public:
     // Applies queued messages in order until the queue is empty or paused.
     void DispatchIncoming();
     void Flush();
+    // What to wait on between calls (ClientConnection::WaitHandle; -1 without a connection).
+    // It changes whenever the client connects elsewhere (a route to a room process).
+    int WaitHandle() const { return connection_ ? connection_->WaitHandle() : -1; }
     void SetMessageQueueRunning(bool running) { queueRunning_ = running; }
     bool IsMessageQueueRunning() const { return queueRunning_; }
     size_t QueuedMessages() const { return inbox_.size(); }

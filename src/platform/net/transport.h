@@ -34,6 +34,10 @@ public:
     // Bytes received so far, protocol overhead included where the transport knows it.
     virtual uint64_t BytesReceived() const = 0;
     virtual uint64_t BytesSent() const = 0;
+    // A descriptor that turns readable when there is something to poll, for a program that
+    // sleeps until then (-1: none, poll every frame). Other events need polling too: time-outs
+    // and retransmissions are handled while polling.
+    virtual int WaitHandle() const { return -1; }
 };
 
 class ClientTransport {
