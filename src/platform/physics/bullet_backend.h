@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/ref.h"
@@ -140,8 +141,18 @@ struct PairContact {
     PairKey key;
     ColliderState* a = nullptr;
     ColliderState* b = nullptr;
-    std::vector<ContactPoint> points;  // seen from a
-    Vector3 impulse{0};                // applied to a
+    uint32_t first = 0, count = 0;  // its points in ContactBatch::points, seen from a
+    Vector3 impulse{0};             // applied to a
+};
+
+// What one step found touching; the deliveries of the step share it.
+struct ContactBatch {
+    std::vector<PairContact> pairs;
+    std::vector<ContactPoint> points;
+    void clear() {
+        pairs.clear();
+        points.clear();
+    }
 };
 
 enum class HookType {
@@ -158,7 +169,8 @@ struct Delivery {
     PairKey key;
     Ref<Collider> self;
     Ref<Collider> other;
-    std::shared_ptr<const PairContact> contact;  // collisions; null for exits
+    std::shared_ptr<const ContactBatch> contacts;  // collisions; null for exits
+    uint32_t pair = 0;                             // index in contacts->pairs
     bool selfIsA = true;
     uint64_t removals = 0;  // Impl::removals when queued
 };
@@ -207,11 +219,24 @@ struct PhysicsWorld::Impl {
     // Scratch lists of OverlapSphere and FirstOverlap.
     std::vector<physics_detail::QueryCandidate> queryCandidates;
     std::vector<physics_detail::ColliderState*> queryFound;
+    // Scratch lists of the step (kept to reuse their storage).
+    std::shared_ptr<physics_detail::ContactBatch> stepContacts;
+    std::vector<physics_detail::PairRecord> nextPairs;
+    Collision collisionScratch;
+    std::vector<physics_detail::ColliderState*> activeTriggers;
+    std::vector<physics_detail::ColliderState*> touchedScratch;
+    std::vector<btCollisionObject*> candidateObjects;
     // Bodies and colliders that are (or were once) on an object with a parent: they also move
     // when an ancestor does, which the list of changed transforms names only at the ancestor.
     std::vector<physics_detail::BodyState*> nestedBodies;
     std::vector<physics_detail::ColliderState*> nestedColliders;
-    CastCache& casts;
+    // The registered colliders and body on each object's transform, so that a changed transform
+    // leads to them without looking through the object's components.
+    struct OnTransform {
+        std::vector<physics_detail::ColliderState*> colliders;
+        physics_detail::BodyState* body = nullptr;
+    };
+    std::unordered_map<const Transform*, OnTransform> onTransform;
 
     std::vector<physics_detail::PairRecord> pairs;  // sorted by key
     uint64_t removals = 0;  // bumped whenever a collider leaves, dropping its pairs
@@ -224,6 +249,7 @@ struct PhysicsWorld::Impl {
     // notify: deliver exits to whatever the collider was touching.
     void RemoveCollider(Collider& c, bool notify = true);
     void MarkDirty(physics_detail::ColliderState& s);
+    void Forget(const Transform& t, const physics_detail::Entry* e);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
     void MarkDirty(physics_detail::BodyState& s);
@@ -248,9 +274,9 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
     void IntegrateDetached(float dt);
     void WriteBack();
-    void CollectCollisions(std::vector<physics_detail::PairContact>& out);
-    void CollectTriggers(std::vector<physics_detail::PairContact>& out);
-    void Deliver(std::vector<physics_detail::PairContact>& current);
+    void CollectCollisions(physics_detail::ContactBatch& out);
+    void CollectTriggers(physics_detail::ContactBatch& out);
+    void Deliver(std::shared_ptr<physics_detail::ContactBatch> current);
     bool HasPair(const physics_detail::PairKey& key) const;
     bool MayTouch(const physics_detail::ColliderState& trigger,
                   const btCollisionObject* other) const;

@@ -222,7 +222,7 @@ struct CandidateCollector : btBroadphaseAabbCallback {
 
 // ---- PhysicsWorld::Impl: set-up ----------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner), casts(owner.world_.casts()) {
+PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
@@ -279,6 +279,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
     Access::Physics(c) = &owner;
     ColliderState& s = *state;
     colliders.push_back(std::move(state));
+    onTransform[&c.transform()].colliders.push_back(&s);
     MarkDirty(s);
     NoteNesting(s);
 }
@@ -294,7 +295,8 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c, bool notify) {
         ColliderState* remaining = p.a == s ? p.b : p.a;
         HookType type = p.key.collision ? HookType::CollisionExit : HookType::TriggerExit;
         deliveries.push_back(Delivery{type, p.key, Ref<Collider>(remaining->collider),
-                                      Ref<Collider>(&c), nullptr, remaining == p.a, removals + 1});
+                                      Ref<Collider>(&c), nullptr, 0, remaining == p.a,
+                                      removals + 1});
     }
     if (dropped) {
         std::erase_if(pairs, [s](const PairRecord& p) { return p.a == s || p.b == s; });
@@ -303,10 +305,20 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c, bool notify) {
     Detach(*s);
     std::erase(dirtyColliders, s);
     if (s->nested) std::erase(nestedColliders, s);
+    Forget(c.transform(), s);
     Access::State(c) = nullptr;
     Access::Physics(c) = nullptr;
     std::erase_if(colliders, [s](const auto& p) { return p.get() == s; });
     if (notify) RunDeliveries();
+}
+
+void PhysicsWorld::Impl::Forget(const Transform& t, const Entry* e) {
+    auto it = onTransform.find(&t);
+    if (it == onTransform.end()) return;
+    OnTransform& on = it->second;
+    if (on.body == e) on.body = nullptr;
+    std::erase(on.colliders, e);
+    if (!on.body && on.colliders.empty()) onTransform.erase(it);
 }
 
 void PhysicsWorld::Impl::MarkDirty(ColliderState& s) {
@@ -326,6 +338,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     Access::Physics(rb) = &owner;
     BodyState& b = *state;
     bodies.push_back(std::move(state));
+    onTransform[&rb.transform()].body = &b;
     MarkDirty(b);
     NoteNesting(b);
     // Colliders below now move with this body (unless a nearer body holds them).
@@ -350,6 +363,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
     std::erase(dirtyBodies, b);
     std::erase(movingBodies, b);
     if (b->nested) std::erase(nestedBodies, b);
+    Forget(rb.transform(), b);
     Access::State(rb) = nullptr;
     Access::Physics(rb) = nullptr;
     std::erase_if(bodies, [b](const auto& p) { return p.get() == b; });
@@ -738,20 +752,17 @@ void PhysicsWorld::Impl::CollectChanged() {
     // What sits on a changed transform itself...
     for (Transform* t : changedTransforms) {
         if (!t) continue;
-        for (auto& component : t->gameObject().components()) {
-            if (auto* c = casts.Cast<Collider>(component.get())) {
-                if (ColliderState* s = Access::State(*c)) {
-                    NoteNesting(*s);
-                    changedColliders.push_back(s);
-                    // A body on one collider takes its layer from that collider's object.
-                    if (s->body) changedBodies.push_back(s->body);
-                }
-            } else if (auto* rb = casts.Cast<Rigidbody>(component.get())) {
-                if (BodyState* b = Access::State(*rb)) {
-                    NoteNesting(*b);
-                    changedBodies.push_back(b);
-                }
-            }
+        auto it = onTransform.find(t);
+        if (it == onTransform.end()) continue;
+        for (ColliderState* s : it->second.colliders) {
+            NoteNesting(*s);
+            changedColliders.push_back(s);
+            // A body on one collider takes its layer from that collider's object.
+            if (s->body) changedBodies.push_back(s->body);
+        }
+        if (BodyState* b = it->second.body) {
+            NoteNesting(*b);
+            changedBodies.push_back(b);
         }
     }
     // ...and, below other objects, whatever moved with an ancestor.
@@ -886,7 +897,7 @@ void PhysicsWorld::Impl::WriteBack() {
     }
 }
 
-void PhysicsWorld::Impl::CollectCollisions(std::vector<PairContact>& out) {
+void PhysicsWorld::Impl::CollectCollisions(ContactBatch& out) {
     int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -904,9 +915,11 @@ void PhysicsWorld::Impl::CollectCollisions(std::vector<PairContact>& out) {
             ColliderState* a = swap ? c1 : c0;
             ColliderState* b = swap ? c0 : c1;
             PairKey key{true, a->id, b->id};
-            if (out.empty() || !(out.back().key == key))
-                out.push_back(PairContact{key, a, b, {}, Vector3(0)});
-            PairContact& pc = out.back();
+            if (out.pairs.empty() || !(out.pairs.back().key == key)) {
+                out.pairs.push_back(PairContact{
+                    key, a, b, static_cast<uint32_t>(out.points.size()), 0, Vector3(0)});
+            }
+            PairContact& pc = out.pairs.back();
             // Bullet's normal points from body 1 toward body 0.
             btVector3 towardA = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
             ContactPoint cp;
@@ -915,7 +928,8 @@ void PhysicsWorld::Impl::CollectCollisions(std::vector<PairContact>& out) {
             cp.separation = pt.getDistance();
             cp.thisCollider = a->collider;
             cp.otherCollider = b->collider;
-            pc.points.push_back(cp);
+            out.points.push_back(cp);
+            ++pc.count;
             pc.impulse += FromBt(towardA * pt.getAppliedImpulse());
         }
     }
@@ -933,29 +947,30 @@ bool PhysicsWorld::Impl::MayTouch(const ColliderState& trigger,
     return TriggerPairAllowed(&trigger, static_cast<ColliderState*>(e));
 }
 
-void PhysicsWorld::Impl::CollectTriggers(std::vector<PairContact>& out) {
-    std::vector<ColliderState*> active;
-    std::vector<btTransform> poses;
+void PhysicsWorld::Impl::CollectTriggers(ContactBatch& out) {
+    std::vector<ColliderState*>& active = activeTriggers;
+    active.clear();
     for (auto& cp : colliders) {
         ColliderState& c = *cp;
         if (!c.builtTrigger || !c.inWorld || c.dirty) continue;
-        // Bodies have just moved: bring every trigger to its object before any test.
+        active.push_back(&c);
+        // Bodies have just moved: bring every trigger that moved with them to its object before
+        // any test. The pose of a trigger whose transform kept its version is the one it has.
+        const unsigned version = c.collider->transform().version();
+        if (version == c.version) continue;
         btTransform pose = ColliderPose(*c.collider);
         c.object->setWorldTransform(pose);
         c.object->setInterpolationWorldTransform(pose);
         triggers->updateSingleAabb(c.object.get());
-        c.version = c.collider->transform().version();
-        active.push_back(&c);
-        poses.push_back(pose);
+        c.version = version;
     }
     int sweeps = 0;
-    std::vector<ColliderState*> touched;
-    std::vector<btCollisionObject*> candidateObjects;
+    std::vector<ColliderState*>& touched = touchedScratch;
     AabbCollector candidates(candidateObjects);
     const btVector3 pad(0.01f, 0.01f, 0.01f);
-    for (size_t i = 0; i < active.size(); ++i) {
-        ColliderState& t = *active[i];
-        const btTransform& pose = poses[i];
+    for (ColliderState* ts : active) {
+        ColliderState& t = *ts;
+        const btTransform& pose = t.object->getWorldTransform();
         // Moving less than its inner radius per step, a trigger cannot skip over anything; a
         // faster one is swept along its motion (teleports are not).
         bool sweep = t.body && t.hasLastPose && !t.teleported &&
@@ -998,7 +1013,7 @@ void PhysicsWorld::Impl::CollectTriggers(std::vector<PairContact>& out) {
         for (ColliderState* o : touched) {
             ColliderState* a = t.id < o->id ? &t : o;
             ColliderState* b = t.id < o->id ? o : &t;
-            out.push_back(PairContact{PairKey{false, a->id, b->id}, a, b, {}, Vector3(0)});
+            out.pairs.push_back(PairContact{PairKey{false, a->id, b->id}, a, b, 0, 0, Vector3(0)});
         }
     }
     lastStats.sweeps = sweeps;
@@ -1034,30 +1049,46 @@ void PhysicsWorld::Impl::Step(float dt) {
     SyncTransforms();
     dynamics->stepSimulation(dt, 0, dt);
     IntegrateDetached(dt);
-    std::vector<PairContact> current;
+    // The last step's contacts are reused unless a delivery still holds them.
+    if (!stepContacts || stepContacts.use_count() > 1)
+        stepContacts = std::make_shared<ContactBatch>();
+    ContactBatch& current = *stepContacts;
+    current.clear();
     CollectCollisions(current);
     dynamics->ReleasePredictive();
     WriteBack();
     dynamics->updateAabbs();
     CollectTriggers(current);
     // Several manifolds, or both triggers of a pair, may report the same pair: merge them.
-    std::stable_sort(current.begin(), current.end(),
+    std::vector<PairContact>& found = current.pairs;
+    std::vector<ContactPoint>& points = current.points;
+    std::stable_sort(found.begin(), found.end(),
                      [](const PairContact& x, const PairContact& y) { return x.key < y.key; });
     size_t kept = 0;
-    for (size_t i = 0; i < current.size(); ++i) {
-        if (kept > 0 && current[kept - 1].key == current[i].key) {
-            PairContact& into = current[kept - 1];
-            into.points.insert(into.points.end(), current[i].points.begin(),
-                               current[i].points.end());
-            into.impulse += current[i].impulse;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (kept > 0 && found[kept - 1].key == found[i].key) {
+            PairContact& into = found[kept - 1];
+            const PairContact& more = found[i];
+            if (more.count > 0) {
+                // The merged points follow each other at the end of the list.
+                const auto start = static_cast<uint32_t>(points.size());
+                points.reserve(points.size() + into.count + more.count);
+                for (uint32_t k = 0; k < into.count; ++k)
+                    points.push_back(points[into.first + k]);
+                for (uint32_t k = 0; k < more.count; ++k)
+                    points.push_back(points[more.first + k]);
+                into.first = start;
+                into.count += more.count;
+            }
+            into.impulse += more.impulse;
         } else {
-            if (kept != i) current[kept] = std::move(current[i]);
+            if (kept != i) found[kept] = found[i];
             ++kept;
         }
     }
-    current.resize(kept);
+    found.resize(kept);
     syncedTransforms = owner.world_.transformChangeCount();
-    Deliver(current);
+    Deliver(stepContacts);
 }
 
 // ---- contacts ----------------------------------------------------------------------------------
@@ -1068,40 +1099,45 @@ bool PhysicsWorld::Impl::HasPair(const PairKey& key) const {
     return it != pairs.end() && it->key == key;
 }
 
-void PhysicsWorld::Impl::Deliver(std::vector<PairContact>& current) {
+void PhysicsWorld::Impl::Deliver(std::shared_ptr<ContactBatch> current) {
     struct Event {
         HookType type;
         PairKey key;
         ColliderState* a;
         ColliderState* b;
-        std::shared_ptr<const PairContact> contact;
+        bool withContacts;
+        uint32_t pair;
     };
     // Per kind (triggers, then collisions): exits, then enters, then stays.
     std::vector<Event> groups[2][3];
-    std::vector<PairRecord> next;
-    next.reserve(current.size());
+    // The deliveries share the step's contacts.
+    const std::vector<PairContact>& found = current->pairs;
+    std::vector<PairRecord>& next = nextPairs;
+    next.clear();
+    next.reserve(found.size());
     size_t o = 0, n = 0;
-    while (o < pairs.size() || n < current.size()) {
-        bool takeOld = n == current.size() || (o < pairs.size() && pairs[o].key < current[n].key);
+    while (o < pairs.size() || n < found.size()) {
+        bool takeOld = n == found.size() || (o < pairs.size() && pairs[o].key < found[n].key);
         if (takeOld) {
             const PairRecord& p = pairs[o++];
             HookType exit = p.key.collision ? HookType::CollisionExit : HookType::TriggerExit;
-            groups[p.key.collision][0].push_back(Event{exit, p.key, p.a, p.b, nullptr});
+            groups[p.key.collision][0].push_back(Event{exit, p.key, p.a, p.b, false, 0});
             continue;
         }
-        PairContact& pc = current[n++];
+        const uint32_t index = static_cast<uint32_t>(n);
+        const PairContact& pc = found[n++];
         bool stays = o < pairs.size() && pairs[o].key == pc.key;
         if (stays) ++o;
         PairKey key = pc.key;
         ColliderState* a = pc.a;
         ColliderState* b = pc.b;
         next.push_back(PairRecord{key, a, b});
-        auto contact = key.collision ? std::make_shared<const PairContact>(std::move(pc)) : nullptr;
         HookType type = key.collision ? (stays ? HookType::CollisionStay : HookType::CollisionEnter)
                                       : (stays ? HookType::TriggerStay : HookType::TriggerEnter);
-        groups[key.collision][stays ? 2 : 1].push_back(Event{type, key, a, b, std::move(contact)});
+        groups[key.collision][stays ? 2 : 1].push_back(
+            Event{type, key, a, b, key.collision, index});
     }
-    pairs = std::move(next);
+    pairs.swap(next);
     int triggerPairs = 0;
     for (const PairRecord& p : pairs)
         triggerPairs += p.key.collision ? 0 : 1;
@@ -1111,12 +1147,14 @@ void PhysicsWorld::Impl::Deliver(std::vector<PairContact>& current) {
     for (auto& kind : groups) {
         for (auto& list : kind) {
             for (Event& e : list) {
+                std::shared_ptr<const ContactBatch> contacts =
+                    e.withContacts ? current : nullptr;
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.a->collider),
-                                              Ref<Collider>(e.b->collider), e.contact, true,
-                                              removals});
+                                              Ref<Collider>(e.b->collider), contacts, e.pair,
+                                              true, removals});
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.b->collider),
-                                              Ref<Collider>(e.a->collider), e.contact, false,
-                                              removals});
+                                              Ref<Collider>(e.a->collider), std::move(contacts),
+                                              e.pair, false, removals});
             }
         }
     }
@@ -1163,16 +1201,21 @@ void PhysicsWorld::Impl::DeliverOne(const Delivery& d) {
     Collider& self = *d.self.get();
     Collider& other = *d.other.get();
 
-    Collision collision;
+    // Deliveries run one at a time: the record keeps its storage from one to the next.
+    Collision& collision = collisionScratch;
+    collision.contacts.clear();
+    collision.impulse = Vector3(0);
     bool isCollision = d.type == HookType::CollisionEnter || d.type == HookType::CollisionStay ||
                        d.type == HookType::CollisionExit;
     if (isCollision) {
         collision.collider = &other;
         collision.rigidbody = BodyOf(other);
         collision.thisCollider = &self;
-        if (d.contact) {
-            collision.contacts = d.contact->points;
-            collision.impulse = d.contact->impulse;
+        if (d.contacts) {
+            const PairContact& pc = d.contacts->pairs[d.pair];
+            const auto first = d.contacts->points.begin() + pc.first;
+            collision.contacts.assign(first, first + pc.count);
+            collision.impulse = pc.impulse;
             if (!d.selfIsA) {
                 collision.impulse = -collision.impulse;
                 for (ContactPoint& p : collision.contacts) {
