@@ -188,6 +188,8 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& owner;
 
+    // Outlive the dispatcher that calls them.
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> capsuleBox, boxCapsule;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;

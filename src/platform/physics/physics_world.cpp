@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/transform.h"
 #include "platform/physics/bullet_backend.h"
+#include "platform/physics/capsule_box.h"
 
 namespace arena {
 
@@ -225,6 +226,12 @@ struct CandidateCollector : btBroadphaseAabbCallback {
 PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    capsuleBox = std::make_unique<CapsuleBoxCreateFunc>(false);
+    boxCapsule = std::make_unique<CapsuleBoxCreateFunc>(true);
+    dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                            capsuleBox.get());
+    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                            boxCapsule.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     filter = std::make_unique<PairFilter>(*this);
@@ -916,8 +923,8 @@ void PhysicsWorld::Impl::CollectCollisions(ContactBatch& out) {
             ColliderState* b = swap ? c0 : c1;
             PairKey key{true, a->id, b->id};
             if (out.pairs.empty() || !(out.pairs.back().key == key)) {
-                out.pairs.push_back(PairContact{
-                    key, a, b, static_cast<uint32_t>(out.points.size()), 0, Vector3(0)});
+                out.pairs.push_back(PairContact{key, a, b, static_cast<uint32_t>(out.points.size()),
+                                                0, Vector3(0)});
             }
             PairContact& pc = out.pairs.back();
             // Bullet's normal points from body 1 toward body 0.
@@ -1147,11 +1154,10 @@ void PhysicsWorld::Impl::Deliver(std::shared_ptr<ContactBatch> current) {
     for (auto& kind : groups) {
         for (auto& list : kind) {
             for (Event& e : list) {
-                std::shared_ptr<const ContactBatch> contacts =
-                    e.withContacts ? current : nullptr;
+                std::shared_ptr<const ContactBatch> contacts = e.withContacts ? current : nullptr;
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.a->collider),
-                                              Ref<Collider>(e.b->collider), contacts, e.pair,
-                                              true, removals});
+                                              Ref<Collider>(e.b->collider), contacts, e.pair, true,
+                                              removals});
                 deliveries.push_back(Delivery{e.type, e.key, Ref<Collider>(e.b->collider),
                                               Ref<Collider>(e.a->collider), std::move(contacts),
                                               e.pair, false, removals});

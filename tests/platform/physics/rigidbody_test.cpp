@@ -9,10 +9,21 @@ namespace {
 
 using RigidbodyTest = PhysicsTest;
 
-TEST_F(RigidbodyTest, CapsuleComesToRestOnFloorWithUpwardImpulse) {
-    GameObject& floor = Floor();
-    auto& floorLog = floor.AddComponent<ContactLog>();
+// The floor in the simulation before the body or after it: the pair meets the capsule-box
+// contact with the box first or second.
+struct RestCase {
+    const char* name;
+    bool floorFirst;
+};
+
+class RestOnFloor : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(RestOnFloor, CapsuleComesToRestWithUpwardImpulse) {
+    GameObject* made = GetParam().floorFirst ? &Floor() : nullptr;
     GameObject& c = Character("Hero", Vector3(0, 2, 0));
+    if (!made) Steps(1);
+    GameObject& floor = made ? *made : Floor();
+    auto& floorLog = floor.AddComponent<ContactLog>();
     auto& log = c.AddComponent<ContactLog>();
     Steps(100);
 
@@ -34,6 +45,11 @@ TEST_F(RigidbodyTest, CapsuleComesToRestOnFloorWithUpwardImpulse) {
     EXPECT_LT(floorStay->impulse.y, 0);
     EXPECT_NEAR(floorStay->normal.y, -1, 1e-3f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, RestOnFloor,
+                         ::testing::Values(RestCase{"FloorFirst", true},
+                                           RestCase{"FloorAfterTheBody", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How a resting character leaves the ground; either way it gets one exit and then silence.
 struct LiftCase {
