@@ -113,10 +113,10 @@ int main(int argc, char** argv) {
     cl.Option("fast-forward", "SECONDS",
               "with a window: play the first SECONDS at full speed without drawing", &fastForward);
     cl.Option("screenshot-when", "MOMENT",
-              "with --screenshot: save the first frame at dead, respawn, ended or reconnecting "
-              "(the player dead a second, the respawn buttons up, the match over a second, the "
-              "connection lost and the game getting back in) and stop; "
-              "--frames bounds the wait",
+              "with --screenshot: save the first frame at dead, respawn, ended, reconnecting or "
+              "lobby-error (the player dead a second, the respawn buttons up, the match over a "
+              "second, the connection lost and the game getting back in, back on the connected "
+              "lobby with the error up) and stop; --frames bounds the wait",
               &screenshotWhen);
     cl.Option("hold-key", "KEY", "with a window: hold a key down from the start (Tab: the scores)",
               &holdKey);

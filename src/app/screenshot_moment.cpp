@@ -3,7 +3,9 @@
 #include "character/character_entity.h"
 #include "network/base_network_game_manager.h"
 #include "network/room_access.h"
+#include "network/screens/ui_network_client_error.h"
 #include "platform/engine/time.h"
+#include "ui/ui_message_dialog.h"
 #include "world/gameplay_manager.h"
 
 namespace arena::app {
@@ -43,6 +45,10 @@ private:
 struct EndSeen {
     float at = -1;
 };
+// The same for the lobby with the error up.
+struct LobbySeen {
+    float at = -1;
+};
 
 }  // namespace
 
@@ -51,6 +57,7 @@ std::optional<ScreenshotMoment> ScreenshotMomentFromName(std::string_view name) 
     if (name == "respawn") return ScreenshotMoment::Respawn;
     if (name == "ended") return ScreenshotMoment::Ended;
     if (name == "reconnecting") return ScreenshotMoment::Reconnecting;
+    if (name == "lobby-error") return ScreenshotMoment::LobbyError;
     return std::nullopt;
 }
 
@@ -60,6 +67,21 @@ bool AtScreenshotMoment(World& world, ScreenshotMoment moment) {
     if (moment == ScreenshotMoment::Reconnecting) {
         RoomService* rooms = Rooms();
         return rooms && rooms->Rejoining();
+    }
+    if (moment == ScreenshotMoment::LobbyError) {
+        RoomService* rooms = Rooms();
+        UINetworkClientError* errors = UINetworkClientError::Singleton();
+        UIMessageDialog* dialog = errors ? errors->messageDialog.get() : nullptr;
+        // The room list comes with the lobby: a frame later it is drawn.
+        LobbySeen& seen = world.Global<LobbySeen>();
+        const bool there = world.activeSceneName() == "menu" && !world.IsLoadingScene() && rooms &&
+                           rooms->InLobby() && dialog && dialog->IsVisible();
+        if (!there) {
+            seen.at = -1;
+            return false;
+        }
+        if (seen.at < 0) seen.at = now;
+        return now - seen.at >= 0.5f;
     }
     if (moment == ScreenshotMoment::Ended) {
         BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();

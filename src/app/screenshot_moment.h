@@ -17,9 +17,10 @@ enum class ScreenshotMoment {
     Respawn,       // the local character is dead and may respawn: the buttons are up
     Ended,         // the match has been over for a second: the final table
     Reconnecting,  // the connection has dropped and the game is getting back into the room
+    LobbyError,    // back on the menu's connected lobby with the connection error dialog up
 };
 
-// "dead", "respawn", "ended" or "reconnecting".
+// "dead", "respawn", "ended", "reconnecting" or "lobby-error".
 std::optional<ScreenshotMoment> ScreenshotMomentFromName(std::string_view name);
 
 // Whether the world's match stands at that moment now.

@@ -543,6 +543,12 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
             world().LoadScene(offlineScene.sceneName);
         }
         events().onConnectionError.Invoke(cause);
+        // A room's process that went away leaves its region's master up: the player is taken
+        // back to the lobby there, the error still shown.
+        if (RoomService* client = Rooms(); client && client->ReconnectToLobby()) {
+            Debug::Log("The room's server is gone: back to the lobby");
+            events().onConnectingToMaster.Invoke();
+        }
     } else {
         if (world().activeSceneName() != offlineScene.sceneName)
             world().LoadScene(offlineScene.sceneName);

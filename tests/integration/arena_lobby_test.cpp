@@ -5,15 +5,21 @@
 //    menu, on the lobby, still connected.
 //  - A server nobody answers on: the error dialog with the cause, no indicator left running,
 //    the connect buttons back.
+//  - A region's master with two room processes (and a Redis of the test's own): the room
+//    process the player plays on is killed; the player is back on the lobby, connected to the
+//    master, with the other process's room listed and the error dialog up.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "app/match_setup.h"
 #include "app/online_play.h"
+#include "cluster_processes.h"
+#include "network/room_access.h"
 #include "network/screens/ui_room_networking.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
@@ -27,12 +33,35 @@ class ArenaLobby : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = ::testing::TempDir() + "arena_lobby_" + std::to_string(getpid());
+        StartServers();
+    }
+    virtual void StartServers() {
         server_ = std::make_unique<Child>(std::vector<std::string>{
             ARENA_SERVER_PATH, "--port", "0", "--app-id", "arena", "--log-level", "info"});
         ASSERT_TRUE(WaitFor([&] { return server_->Printed("listening on"); }, 20))
             << "arena-server did not start";
         port_ = ListeningPort(*server_);
         ASSERT_NE(port_, 0);
+    }
+    // A headless `arena` that makes a room with that title and plays in it.
+    std::unique_ptr<Child> Host(const std::string& title, std::vector<std::string> extra) {
+        std::vector<std::string> args{ARENA_PATH,
+                                      "--headless",
+                                      "--autopilot",
+                                      "--create-room",
+                                      title,
+                                      "--server",
+                                      "127.0.0.1:" + std::to_string(port_),
+                                      "--bots",
+                                      "1",
+                                      "--kill-limit",
+                                      "0",
+                                      "--data-dir",
+                                      dir_ + "/" + title,
+                                      "--seed",
+                                      "3"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<Child>(args);
     }
 
     // The player: the game's world on ENet, told the server as `arena --server` tells it.
@@ -108,10 +137,8 @@ protected:
 };
 
 TEST_F(ArenaLobby, TheListShowsARealRoomWhoseJoinPlaysTheMatchAndComesBackToTheLobby) {
-    Child host({ARENA_PATH, "--headless", "--autopilot", "--create-room", "Friday Night",
-                "--server", "127.0.0.1:" + std::to_string(port_), "--time", "8", "--bots", "1",
-                "--kill-limit", "0", "--data-dir", dir_ + "/host", "--seed", "3"});
-    ASSERT_TRUE(WaitFor([&] { return host.Printed("the match is on"); }, 60));
+    auto host = Host("Friday Night", {"--time", "8"});
+    ASSERT_TRUE(WaitFor([&] { return host->Printed("the match is on"); }, 60));
     MakePlayer();
     ConnectThroughTheLobby();
     ASSERT_TRUE(Until([&] { return Row("Friday Night") != nullptr; }, 20));
@@ -146,6 +173,87 @@ TEST_F(ArenaLobby, AServerThatDoesNotAnswerShowsTheErrorDialog) {
     EXPECT_FALSE(Shown("Lobby/Connected"));
     Click("NetworkOverlay/Error/Panel/Close");
     EXPECT_FALSE(Shown("NetworkOverlay/Error"));
+}
+
+class ArenaClusterLobby : public ArenaLobby {
+protected:
+    void StartServers() override {
+        const std::string redisServer = FindProgram("redis-server");
+        if (redisServer.empty())
+            GTEST_SKIP() << "redis-server is not installed: the scale-out roles are not tested";
+        std::filesystem::create_directories(dir_);
+        const uint16_t redisPort = FreeTcpPort();
+        redis_ = StartRedis(redisServer, redisPort, dir_);
+        ASSERT_NE(redis_, nullptr);
+        server_ = StartRegionServer(ARENA_SERVER_PATH, redisPort, {"--role", "master"});
+        ASSERT_NE(server_, nullptr);
+        port_ = ListeningPort(*server_);
+        for (int i = 0; i < 2; ++i) {
+            rooms_.push_back(StartRegionServer(ARENA_SERVER_PATH, redisPort,
+                                               {"--role", "rooms", "--heartbeat", "0.5"}));
+            ASSERT_NE(rooms_.back(), nullptr);
+            ASSERT_TRUE(WaitFor([&] { return rooms_.back()->Printed("room process"); }, 10));
+        }
+    }
+    void TearDown() override {
+        rooms_.clear();
+        server_.reset();
+        redis_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::unique_ptr<Child> redis_;
+    std::vector<std::unique_ptr<Child>> rooms_;
+};
+
+TEST_F(ArenaClusterLobby, APlayerWhoseRoomProcessDiesIsBackInTheLobbyWithTheError) {
+    // One room on each room process: creates go to the least loaded one.
+    auto doomed = Host("Doomed", {"--time", "300", "--reconnect-grace", "2"});
+    ASSERT_TRUE(WaitFor([&] { return doomed->Printed("the match is on"); }, 60));
+    auto other = Host("Lives On", {"--time", "300"});
+    ASSERT_TRUE(WaitFor([&] { return other->Printed("the match is on"); }, 60));
+    MakePlayer();
+    ConnectThroughTheLobby();
+    ASSERT_TRUE(Until([&] { return Row("Doomed") && Row("Lives On"); }, 20));
+    Click(&Row("Doomed")->buttonJoin->gameObject());
+    ASSERT_TRUE(Until([&] { return Scene() == "arena" && !world_->IsLoadingScene(); }, 30))
+        << Scene();
+
+    std::string address;
+    {
+        World::Scope scope(*world_);
+        ASSERT_TRUE(Rooms()->InRoom());
+        address = Rooms()->CurrentRoom()->address;
+    }
+    size_t killed = 0;
+    for (auto& r : rooms_) {
+        if (address == "127.0.0.1:" + std::to_string(ListeningPort(*r))) {
+            r->Kill(SIGKILL);
+            ++killed;
+        }
+    }
+    ASSERT_EQ(killed, 1u) << "no room process at " << address;
+
+    // The link's silence time-out, the room's grace to come back (2 s), and the player is on
+    // the master again: the menu opens on the connected lobby, the error over it.
+    ASSERT_TRUE(Until(
+        [&] {
+            return Scene() == "menu" && !world_->IsLoadingScene() && Shown("Lobby/Connected") &&
+                   Row("Lives On") != nullptr;
+        },
+        60))
+        << Scene();
+    EXPECT_TRUE(Shown("NetworkOverlay/Error"));
+    EXPECT_EQ(At("NetworkOverlay/Error/Panel/Message")->GetComponent<Text>()->text, "Timeout");
+    EXPECT_EQ(Row("Doomed"), nullptr) << "the dead process's room is still listed";
+    EXPECT_FALSE(Shown("NetworkOverlay/Connecting"));
+    EXPECT_FALSE(Shown("Main"));
+
+    // From there the player plays on: the dialog closes, the other room's Join takes them in.
+    Click("NetworkOverlay/Error/Panel/Close");
+    EXPECT_FALSE(Shown("NetworkOverlay/Error"));
+    Click(&Row("Lives On")->buttonJoin->gameObject());
+    ASSERT_TRUE(Until([&] { return Scene() == "arena" && !world_->IsLoadingScene(); }, 30))
+        << Scene();
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // one master and three room processes. Rooms land on different processes, a client joins by
 // name through the master and leaves back to it, the lobby lists every process's rooms; a room
 // process killed with SIGKILL leaves the list within its expiry and its players are told; a
-// Redis restart loses no running room. Skipped (with a message) only when redis-server is
-// missing.
+// Redis restart loses no running room; a player cut off from its room process gets back in
+// there, and one whose room process died goes back to the master's lobby. Skipped (with a
+// message) only when redis-server is missing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,34 +16,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cluster_processes.h"
 #include "platform/net/enet_transport.h"
 #include "platform/net/room_client.h"
 #include "server_process.h"
+#include "udp_proxy.h"
 
 namespace arena::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/usr/sbin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 struct Seen : RoomCallbacks, RoomObjectHandler {
     std::vector<std::string> rpcs, failures;
@@ -110,12 +98,13 @@ protected:
         master_ = Server({"--role", "master"});
         ASSERT_NE(master_, nullptr);
         masterPort_ = ListeningPort(*master_);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < RoomProcesses(); ++i) {
             rooms_.push_back(Server({"--role", "rooms", "--heartbeat", "0.5"}));
             ASSERT_NE(rooms_.back(), nullptr);
             ASSERT_TRUE(WaitFor([&] { return rooms_.back()->Printed("room process"); }, 10));
         }
     }
+    virtual int RoomProcesses() const { return 3; }
     void TearDown() override {
         rooms_.clear();
         master_.reset();
@@ -124,23 +113,11 @@ protected:
     }
 
     bool StartRedis() {
-        redis_ = std::make_unique<Child>(std::vector<std::string>{
-            redisServer_, "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--dir",
-            dir_.string(), "--save", "", "--appendonly", "no", "--notify-keyspace-events", "Ex"});
-        return WaitFor([&] { return redis_->Printed("Ready to accept connections"); }, 10);
+        redis_ = net::StartRedis(redisServer_, redisPort_, dir_);
+        return redis_ != nullptr;
     }
-    std::unique_ptr<Child> Server(std::vector<std::string> extra) {
-        std::vector<std::string> args{ARENA_SERVER_PATH,
-                                      "--port",
-                                      "0",
-                                      "--region",
-                                      "it",
-                                      "--redis",
-                                      "127.0.0.1:" + std::to_string(redisPort_)};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto child = std::make_unique<Child>(args);
-        if (!WaitFor([&] { return ListeningPort(*child) != 0; }, 10)) return nullptr;
-        return child;
+    std::unique_ptr<Child> Server(const std::vector<std::string>& extra) {
+        return StartRegionServer(ARENA_SERVER_PATH, redisPort_, extra);
     }
     void Connect(Player& p) {
         p.client.ConnectToMaster("127.0.0.1", masterPort_);
@@ -167,7 +144,10 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
     // Three creates land on three processes: each goes to the least loaded one.
     a.client.CreateRoom("room-a", {});
     b.client.CreateRoom("room-b", {});
-    c.client.CreateRoom("room-c", {});
+    // room-c's players get a second to come back to it: its process is killed below.
+    RoomOptions brief;
+    brief.reconnectGrace = 1;
+    c.client.CreateRoom("room-c", brief);
     ASSERT_TRUE(WaitFor([&] { return a.client.InRoom() && b.client.InRoom() && c.client.InRoom(); },
                         15, all))
         << "the rooms were not made";
@@ -252,6 +232,17 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
     ASSERT_TRUE(WaitFor([&] { return c.seen.disconnected && joiner.seen.disconnected; }, 15, all));
     EXPECT_EQ(c.seen.cause, DisconnectCause::Timeout);
     EXPECT_FALSE(c.client.InRoom());
+    // The region's master is still there: back to its lobby, which lists the rooms that live.
+    EXPECT_FALSE(a.client.ReconnectToLobby()) << "a is in a room";
+    ASSERT_TRUE(c.client.ReconnectToLobby());
+    EXPECT_FALSE(c.client.ReconnectToLobby()) << "once";
+    ASSERT_TRUE(
+        WaitFor([&] { return c.client.State() == ClientState::ConnectedToMaster; }, 10, all));
+    EXPECT_EQ(c.client.Region(), "it");
+    c.seen.list.clear();
+    ASSERT_TRUE(c.client.JoinLobby());
+    ASSERT_TRUE(WaitFor([&] { return c.seen.Lists("room-a") && c.seen.Lists("room-b"); }, 10, all));
+    EXPECT_FALSE(c.seen.Lists("room-c"));
     // The other rooms play on.
     a.client.SendRpc(999, "StillHere", RpcTarget::All, 0, {});
     ASSERT_TRUE(WaitFor([&] { return a.seen.Got("StillHere"); }, 10, all));
@@ -378,6 +369,76 @@ TEST_F(Cluster, EachRegionIsItsOwnMasterAndTheBestRegionIsPinged) {
     for (auto& [name, ms] : best.RegionPings())
         EXPECT_GE(ms, 0) << name;
     EXPECT_TRUE(best.Region() == "it" || best.Region() == "far");
+}
+
+// One room process whose public address is a proxy, so that its players' link can be cut.
+class ClusterBehindProxy : public Cluster {
+protected:
+    int RoomProcesses() const override { return 0; }
+};
+
+uint16_t FreeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+TEST_F(ClusterBehindProxy, APlayerCutOffFromItsRoomProcessGetsBackInThere) {
+    const uint16_t roomPort = FreeUdpPort();
+    arena::testing::UdpProxy proxy(roomPort, {}, 7);
+    ASSERT_TRUE(proxy.ok());
+    const std::string publicAddress = "127.0.0.1:" + std::to_string(proxy.port());
+    auto room = Server({"--role", "rooms", "--heartbeat", "0.5", "--port", std::to_string(roomPort),
+                        "--public-address", publicAddress});
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return room->Printed("room process"); }, 10));
+
+    Player host("hal"), guest("gus");
+    auto all = [&] {
+        proxy.Pump();
+        host.Step();
+        guest.Step();
+    };
+    Connect(host);
+    Connect(guest);
+    RoomOptions options;
+    options.reconnectGrace = 20;
+    host.client.CreateRoom("kept", options);
+    ASSERT_TRUE(WaitFor([&] { return host.client.InRoom(); }, 10, all));
+    ASSERT_EQ(host.client.CurrentRoom()->address, publicAddress);
+    guest.client.JoinRoom("kept");
+    ASSERT_TRUE(WaitFor([&] { return guest.client.InRoom() && host.seen.entered == 1; }, 10, all));
+    const int32_t actor = guest.client.LocalActor();
+
+    // Longer than the clients' silence time-out (3 s): both drop and come back to the room
+    // process, not to the master, which holds no rooms.
+    proxy.Blackout(4);
+    ASSERT_TRUE(WaitFor([&] { return guest.client.Rejoining(); }, 10, all));
+    ASSERT_TRUE(WaitFor([&] { return guest.client.InRoom() && host.client.InRoom(); }, 20, all))
+        << ClientStateName(guest.client.State());
+    EXPECT_EQ(guest.client.LocalActor(), actor);
+    EXPECT_EQ(guest.client.CurrentRoom()->address, publicAddress);
+    guest.client.SendRpc(999, "BackAgain", RpcTarget::All, 0, {});
+    ASSERT_TRUE(WaitFor([&] { return host.seen.Got("BackAgain"); }, 10, all));
+
+    // Leaving still goes back to the master (the lobby), as before the drop.
+    ASSERT_TRUE(guest.client.LeaveRoom());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return guest.seen.leftRoom == 1 &&
+                   guest.client.State() == ClientState::ConnectedToMaster;
+        },
+        10, all));
+    EXPECT_EQ(guest.client.Region(), "it");
+    EXPECT_FALSE(guest.client.ReconnectToLobby()) << "it left on purpose";
 }
 
 TEST(ClusterStart, ARoleWithoutItsRedisRefusesToStart) {

@@ -5,6 +5,7 @@
 
 #include "platform/net/enet_transport.h"
 #include "platform/net/local_hub.h"
+#include "platform/net/route.h"
 
 namespace arena::net {
 
@@ -124,20 +125,23 @@ bool RoomClient::IsConnectedAndReady() const {
 
 // ---- connection ----
 
-bool RoomClient::StartConnection(const std::string& host, uint16_t port) {
+bool RoomClient::StartConnection(const std::string& host, uint16_t port, bool toMaster) {
     if (!transport_)
         transport_ = settings_.transport ? settings_.transport : MakeEnetClientTransport();
     disconnectRequested_ = false;
     pendingCause_ = DisconnectCause::None;
     lastReason_.clear();
+    lobbyElsewhere_ = false;
     state_ = ClientState::Connecting;
     connectStart_.reset();
     host_ = host;
     port_ = port;
-    masterHost_ = host;
-    masterPort_ = port;
+    if (toMaster) {
+        masterHost_ = host;
+        masterPort_ = port;
+        roomAddress_.clear();
+    }
     hop_ = Hop::None;
-    roomAddress_.clear();
     connection_ = transport_->Connect(host, port);
     return true;
 }
@@ -148,6 +152,14 @@ bool RoomClient::ConnectToMaster(const std::string& host, uint16_t port) {
         return Refuse("ConnectToMaster", "already connected");
     transport_.reset();
     return StartConnection(host, port);
+}
+
+bool RoomClient::ReconnectToLobby() {
+    if (!lobbyElsewhere_ || offline_ || state_ != ClientState::Disconnected || connection_)
+        return false;
+    Log(0, "back to the lobby at " + masterHost_ + ":" + std::to_string(masterPort_));
+    transport_.reset();
+    return StartConnection(masterHost_, masterPort_);
 }
 
 bool RoomClient::ConnectToRegion(const std::string& region) {
@@ -436,6 +448,10 @@ void RoomClient::Apply(Incoming& in) {
                 StartRejoin())
                 return;
         }
+        // A room process that is gone takes its rooms, not the region: its master still has
+        // the lobby (ReconnectToLobby).
+        lobbyElsewhere_ = IsError(in.cause) && !roomAddress_.empty() && !offline_;
+        roomAddress_.clear();
         CloseRoom();
         state_ = ClientState::Disconnected;
         inLobby_ = false;
@@ -559,6 +575,8 @@ void RoomClient::ApplyMessage(Message& message) {
                 nextViewId_ = 0;
                 rejoin_ = Rejoin{host_,        m.roomName,       port_,
                                  m.localActor, m.reconnectGrace, m.reconnectToken};
+                // A room in a room process is got back into there, not at the master.
+                if (!roomAddress_.empty()) ParseHostPort(roomAddress_, rejoin_.host, rejoin_.port);
                 state_ = ClientState::InRoom;
                 inLobby_ = false;
                 RefreshMasterFlags();

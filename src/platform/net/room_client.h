@@ -75,6 +75,10 @@ public:
     bool ConnectToMaster(const std::string& host, uint16_t port);
     bool ConnectToRegion(const std::string& region);
     bool ConnectToBestRegion();
+    // After the connection to a room process ended in error (the room is lost, and with the
+    // reconnect grace over): connects again to the master that sent this client there, for its
+    // lobby. False, with nothing done, after any other end or once connected again.
+    bool ReconnectToLobby();
     void Disconnect();
     // Offline: a local room without a server, the player its master. Leaving offline mode
     // disconnects.
@@ -181,7 +185,9 @@ private:
         bool done = false;
     };
 
-    bool StartConnection(const std::string& host, uint16_t port);
+    // A fresh connection; `toMaster`: it is to the lobby's master (a return to a room process
+    // keeps where the master and the room are).
+    bool StartConnection(const std::string& host, uint16_t port, bool toMaster = true);
     // Routes to room processes (room_client_route.cpp): the master answers a create or join
     // with where the room lives; the client moves its one connection there, presents the
     // ticket, and comes back to the master when it leaves the room or the entry fails.
@@ -290,6 +296,7 @@ private:
     bool routeFromLobby_ = false;
     std::optional<OperationFailed> hopFailure_;  // told once the client is back on the master
     bool hopLeftRoom_ = false;
+    bool lobbyElsewhere_ = false;  // the last connection was a room process's and ended in error
 };
 
 }  // namespace arena::net

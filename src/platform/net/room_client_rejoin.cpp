@@ -46,7 +46,7 @@ void RoomClient::ServiceRejoin() {
         return;
     }
     if (connection_ || now_ < rejoin_.nextAttempt) return;
-    StartConnection(rejoin_.host, rejoin_.port);
+    StartConnection(rejoin_.host, rejoin_.port, /*toMaster=*/false);
     state_ = ClientState::Rejoining;
 }
 
@@ -72,7 +72,7 @@ void RoomClient::GiveUpRejoin(const std::string& why) {
 void RoomClient::ApplyRejoined(const JoinedRoom& joined, int32_t previousMaster) {
     room_ = std::make_unique<NetworkRoom>();
     room_->name = joined.roomName;
-    room_->address = joined.address;
+    room_->address = joined.address.empty() ? roomAddress_ : joined.address;
     room_->maxPlayers = joined.maxPlayers;
     room_->isOpen = joined.isOpen;
     room_->isVisible = joined.isVisible;

@@ -19,6 +19,9 @@ std::vector<std::string> RoomService::RegionNames() const {
         names.push_back(r.name);
     return names;
 }
+bool RoomService::ReconnectToLobby() {
+    return client_->ReconnectToLobby();
+}
 void RoomService::Disconnect() {
     client_->Disconnect();
 }

@@ -26,6 +26,9 @@ public:
     bool ConnectToBestRegion();
     // The names of the regions this client knows, in configured order.
     std::vector<std::string> RegionNames() const;
+    // After a room's process was lost: connects again to the master that sent this client
+    // there (false, nothing done, after any other disconnect).
+    bool ReconnectToLobby();
     void Disconnect();
     // Offline: a local room without a server, the player its master.
     void SetOfflineMode(bool offline);
