@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,10 @@ public:
         std::string name;
         std::function<std::unique_ptr<Component>()> create;
         std::function<void(FieldReader&, Component&)> read;
+        // A copy of a component of this type that has not woken yet; empty for a type that
+        // cannot be copied.
+        std::function<std::unique_ptr<Component>(const Component&)> copy;
+        const std::type_info* type = nullptr;
     };
     struct AssetType {
         std::string name;
@@ -68,6 +74,12 @@ public:
                            {}};
         if (fields)
             type.read = [fields](FieldReader& r, Component& c) { fields(r, static_cast<T&>(c)); };
+        if constexpr (std::is_copy_constructible_v<T>) {
+            type.copy = [](const Component& c) {
+                return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c)));
+            };
+        }
+        type.type = &typeid(T);
         names_[std::type_index(typeid(T))] = name;
         componentTypes_[name] = std::move(type);
     }

@@ -16,12 +16,15 @@ class Object {
 public:
     Object() : lifeline_(std::make_shared<Lifeline>()) {}
     virtual ~Object() { lifeline_->alive = false; }
-    Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     const std::shared_ptr<Lifeline>& lifeline() const { return lifeline_; }
     // False once destruction has run (the object may still be in memory during OnDestroy).
     bool IsAlive() const { return lifeline_->alive; }
+
+protected:
+    // A copy is another object: Refs to the original do not reach it.
+    Object(const Object&) : lifeline_(std::make_shared<Lifeline>()) {}
 
 private:
     std::shared_ptr<Lifeline> lifeline_;

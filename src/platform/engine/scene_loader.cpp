@@ -233,6 +233,7 @@ void SceneLoader::ReadComponentFields(Component& c, const Json& j, const std::st
 void SceneLoader::RunDeferred(LoadContext& ctx) {
     auto deferred = std::move(ctx.deferred);
     ctx.deferred.clear();
+    if (!deferred.empty()) resolvedReferences_ = true;
     for (auto& fix : deferred)
         fix();
 }

@@ -23,6 +23,8 @@ public:
     // Both throw LoadError; the objects built so far are destroyed first.
     GameObject* BuildTemplate(std::string_view name, Transform* parent);
     std::vector<GameObject*> BuildScene(std::string_view name);
+    // True once a built object's field was set to another object of the load (a reference).
+    bool resolvedReferences() const { return resolvedReferences_; }
 
 private:
     // unnamed: the name of an object whose JSON gives none (a template's root is named after
@@ -38,11 +40,12 @@ private:
     void AddComponent(GameObject& o, const Json& j, const std::string& path, LoadContext& ctx);
     void ReadComponentFields(Component& c, const Json& j, const std::string& path,
                              LoadContext& ctx);
-    static void RunDeferred(LoadContext& ctx);
+    void RunDeferred(LoadContext& ctx);
     void DiscardBuilt();
 
     World& world_;
     std::vector<Ref<GameObject>> built_;
+    bool resolvedReferences_ = false;
 };
 
 }  // namespace arena

@@ -34,6 +34,24 @@ struct World::RoutineEntry {
     }
 };
 
+// A template's objects as its first instance was built, kept outside the scene: they are in no
+// object list, frame pass or type look-up, and never wake. Instances are copies of them.
+// A component of a prototype, and how it is copied.
+struct World::PrototypePart {
+    size_t object = 0;  // index in the prototype's objects
+    const Component* component = nullptr;
+    const ComponentRegistry::ComponentType* type = nullptr;
+};
+
+struct World::Prototype {
+    // False when copies would not be what the JSON builds: the template refers to its own
+    // objects (a copy would refer to the prototype's), or a component cannot be copied.
+    bool copyable = false;
+    std::vector<std::unique_ptr<GameObject>> objects;  // in creation order, the root first
+    std::vector<int> parents;                          // index in objects; -1 for the root
+    std::vector<PrototypePart> parts;                  // in the order they were attached
+};
+
 struct World::PendingLoad {
     std::string sceneName;
     std::shared_ptr<SceneLoadOperation> operation;
@@ -78,6 +96,7 @@ World::~World() {
         e->Finish();
     routines_.clear();
     objects_.clear();
+    prototypes_.clear();
     systemLookups_.clear();
     systems_.clear();
     globalLookups_.clear();
@@ -147,6 +166,7 @@ void World::ComponentCameOrWent(Component& c) {
 }
 
 void World::Register(Component& c) {
+    if (attachLog_) attachLog_->push_back(&c);
     ComponentCameOrWent(c);
     if (dynamic_cast<Transform*>(&c)) return;
     for (int h = 0; h < kFrameHookCount; ++h) {
@@ -235,13 +255,129 @@ GameObject* World::BuildTemplateInstance(std::string_view templateName, Transfor
                         "\": not a plain name");
         return nullptr;
     }
+    auto known = prototypes_.find(templateName);
+    if (known != prototypes_.end() && known->second->copyable)
+        return CopyPrototype(*known->second, parent);
+    const bool first = known == prototypes_.end();
     SceneLoader loader(*this);
+    std::vector<Component*> attached;
+    std::vector<Component*>* outerLog = attachLog_;
+    const size_t firstObject = objects_.size();
+    if (first) attachLog_ = &attached;
+    GameObject* root = nullptr;
     try {
-        return loader.BuildTemplate(templateName, parent);
+        root = loader.BuildTemplate(templateName, parent);
     } catch (const LoadError& e) {
+        attachLog_ = outerLog;
         Debug::LogError(e.what());
         return nullptr;
     }
+    attachLog_ = outerLog;
+    if (first) {
+        prototypes_.emplace(std::string(templateName),
+                            MakePrototype(firstObject, attached, loader.resolvedReferences()));
+    }
+    return root;
+}
+
+std::unique_ptr<World::Prototype> World::MakePrototype(size_t firstObject,
+                                                       const std::vector<Component*>& attached,
+                                                       bool resolvedReferences) {
+    auto prototype = std::make_unique<Prototype>();
+    if (resolvedReferences || firstObject >= objects_.size()) return prototype;
+    // The objects the build made, as the prototype's parts refer to them.
+    Prototype built;
+    std::unordered_map<const GameObject*, size_t> index;
+    std::vector<GameObject*> objects;
+    for (size_t i = firstObject; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        index[objects_[i].get()] = objects.size();
+        objects.push_back(objects_[i].get());
+    }
+    built.parents.push_back(-1);
+    for (size_t i = 1; i < objects.size(); ++i) {
+        Transform* up = objects[i]->transform().parent();
+        auto found = up ? index.find(&up->gameObject()) : index.end();
+        if (found == index.end()) return prototype;
+        built.parents.push_back(static_cast<int>(found->second));
+    }
+    size_t components = 0;
+    for (GameObject* o : objects)
+        components += o->components_.size() - 1;  // all but its Transform
+    if (components != attached.size()) return prototype;
+    for (Component* c : attached) {
+        const ComponentRegistry::ComponentType* type = components_.FindComponent(c->typeName());
+        auto found = index.find(c->gameObject_);
+        if (!type || !type->copy || !type->type || *type->type != typeid(*c) ||
+            found == index.end())
+            return prototype;
+        built.parts.push_back({found->second, c, type});
+    }
+    // A copy of the built objects, taken out of the scene before anything wakes.
+    const size_t start = objects_.size();
+    CopyObjects(objects, built.parents, built.parts, nullptr, &prototype->parts);
+    for (size_t i = start; i < objects_.size(); ++i) {
+        GameObject& o = *objects_[i];
+        for (auto& c : o.components_) {
+            Unregister(*c);
+            ComponentCameOrWent(*c);
+        }
+        Transform& t = o.transform();
+        if (t.changeSlot_ != Transform::kNoSlot) {
+            changedTransforms_[t.changeSlot_] = nullptr;
+            t.changeSlot_ = Transform::kNoSlot;
+        }
+        prototype->objects.push_back(std::move(objects_[i]));
+    }
+    objects_.resize(start);
+    prototype->parents = std::move(built.parents);
+    prototype->copyable = true;
+    return prototype;
+}
+
+GameObject* World::CopyPrototype(const Prototype& prototype, Transform* parent) {
+    std::vector<GameObject*> objects;
+    objects.reserve(prototype.objects.size());
+    for (const auto& o : prototype.objects)
+        objects.push_back(o.get());
+    return CopyObjects(objects, prototype.parents, prototype.parts, parent, nullptr);
+}
+
+GameObject* World::CopyObjects(const std::vector<GameObject*>& objects,
+                               const std::vector<int>& parents,
+                               const std::vector<PrototypePart>& parts, Transform* parent,
+                               std::vector<PrototypePart>* copied) {
+    // The order of a build from JSON: objects in creation order, then their components in the
+    // order they were attached (the order frame passes and look-ups meet them).
+    std::vector<GameObject*> made;
+    made.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GameObject& source = *objects[i];
+        const int up = parents[i];
+        GameObject& o = CreateGameObject(
+            source.name_, up < 0 ? parent : &made[static_cast<size_t>(up)]->transform());
+        o.tag_ = source.tag_;
+        o.layer_ = source.layer_;
+        o.activeSelf_ = source.activeSelf_;
+        o.RefreshActiveInHierarchy();
+        const Transform& from = source.transform();
+        Transform& to = o.transform();
+        to.localPosition_ = from.localPosition_;
+        to.localRotation_ = from.localRotation_;
+        to.localScale_ = from.localScale_;
+        to.Touch();
+        made.push_back(&o);
+    }
+    for (const PrototypePart& part : parts) {
+        std::unique_ptr<Component> copy = part.type->copy(*part.component);
+        Component& c = *copy;
+        c.awoken_ = c.enabledCalled_ = c.started_ = c.destroyPending_ = c.destroyed_ = false;
+        for (size_t& slot : c.dispatchIndex_)
+            slot = SIZE_MAX;
+        made[part.object]->AttachComponent(std::move(copy), false);
+        if (copied) copied->push_back({part.object, &c, part.type});
+    }
+    return made.front();
 }
 
 void World::Destroy(GameObject* object) {

@@ -94,7 +94,9 @@ public:
 
     // ---- objects ----
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
-    // Instantiates a template by name; null (and an error logged) when it fails to load.
+    // Instantiates a template by name; null (and an error logged) when it fails to load. The
+    // first instance is built from the template's JSON; later ones are copies of a built one,
+    // unless the template refers to its own objects or holds a component that cannot be copied.
     GameObject* Instantiate(std::string_view templateName, Vector3 position = Vector3(0),
                             Quaternion rotation = Quaternion(1, 0, 0, 0),
                             Transform* parent = nullptr);
@@ -168,6 +170,12 @@ private:
     friend void detail::SetCurrentWait(RoutineWait, std::coroutine_handle<>);
     struct RoutineEntry;
     struct PendingLoad;
+    struct Prototype;
+    struct PrototypePart;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
 
     void Register(Component& component);
     // The components FindObject(s)OfType<T> has looked for, per T: every component of a live
@@ -191,6 +199,15 @@ private:
     void Unregister(Component& component);
     void CompactObjects();
     GameObject* BuildTemplateInstance(std::string_view templateName, Transform* parent);
+    // The first instance of a template, as built, kept as a copy outside the scene.
+    std::unique_ptr<Prototype> MakePrototype(size_t firstObject,
+                                             const std::vector<Component*>& attached,
+                                             bool resolvedReferences);
+    GameObject* CopyPrototype(const Prototype& prototype, Transform* parent);
+    GameObject* CopyObjects(const std::vector<GameObject*>& objects,
+                            const std::vector<int>& parents,
+                            const std::vector<PrototypePart>& parts, Transform* parent,
+                            std::vector<PrototypePart>* copied);
     void RunEnable(Component& c);
     void RunDisable(Component& c);
     void FlushDestroys();
@@ -235,6 +252,11 @@ private:
     std::unique_ptr<PendingLoad> pendingLoad_;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneLoaded_;
     int nextCallbackId_ = 1;
+
+    // By template name; a template that failed to load has none.
+    std::unordered_map<std::string, std::unique_ptr<Prototype>, NameHash, std::equal_to<>>
+        prototypes_;
+    std::vector<Component*>* attachLog_ = nullptr;  // while a prototype's template is built
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     mutable std::vector<std::pair<const std::type_info*, void*>> systemLookups_;  // GetSystem's

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/engine/log.h"
 #include "test_components.h"
 
@@ -35,6 +40,43 @@ public:
     }
 };
 
+// Holds what a copy could not share: a template with one is built from its JSON every time.
+class Owner : public Behaviour {
+public:
+    std::unique_ptr<int> value;
+};
+
+// An object and everything below it, as far as a copy must keep it.
+std::string Describe(const GameObject& o) {
+    const Transform& t = o.transform();
+    auto text = [](Vector3 v) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "(%g %g %g)", v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
+        return std::string(buffer);
+    };
+    std::string s = o.name() + " tag " + o.tag() + " layer " + std::to_string(o.layer()) +
+                    (o.activeSelf() ? "" : " inactive") + " at " + text(t.localPosition()) +
+                    " turned " + text(t.localEulerAngles()) + " scaled " + text(t.localScale());
+    for (const auto& c : o.components()) {
+        if (c.get() == &t) continue;
+        s += " [" + c->typeName();
+        if (auto* r = dynamic_cast<const Recorder*>(c.get()))
+            s += " " + r->label + " " + std::to_string(r->hits);
+        s += "]";
+    }
+    for (Transform* child : t.children())
+        s += " {" + Describe(child->gameObject()) + "}";
+    return s;
+}
+
+std::vector<std::string> LinesEndingIn(const std::vector<std::string>& lines, const char* hook) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.ends_with(hook)) out.push_back(line);
+    }
+    return out;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     SceneTest() : world(TestWorldOptions()) {
@@ -44,6 +86,11 @@ protected:
             f("record", h.record)("spawn", h.spawn)("buddy", h.buddy);
         });
         r.Register<Solo>("Solo");
+        r.Register<Owner>("Owner", [](FieldReader& f, Owner& o) {
+            int value = 0;
+            f("value", value);
+            o.value = std::make_unique<int>(value);
+        });
         r.RegisterAsset<TestRecord>("TestRecord", [](FieldReader& f, TestRecord& t) {
             f("power", t.power)("next", t.next);
         });
@@ -67,6 +114,81 @@ TEST_F(SceneTest, TemplatesResolveAssetsAndReferencesByPath) {
     EXPECT_EQ(h->buddy->gameObject().name(), "Hand");
     EXPECT_EQ(o->transform().position(), Vector3(1, 2, 3));
     EXPECT_EQ(world.assets().Load<TestRecord>("strong"), h->record);
+}
+
+TEST_F(SceneTest, LaterInstancesOfATemplateAreCopiesOfTheFirstAsBuilt) {
+    World::Scope scope(world);
+    const size_t objectsBefore = world.objectCount();
+    GameObject* first = world.Instantiate("copied", Vector3(1, 2, 3));
+    ASSERT_NE(first, nullptr);
+    const std::vector<std::string> firstWaking = JournalOf(world);
+    JournalOf(world).clear();
+    // Changed after waking: the copy is of the template as built, not of this instance.
+    first->GetComponent<Recorder>()->hits = 40;
+    first->transform().Find("Sleeve")->SetLocalScale(Vector3(5));
+    GameObject* second = world.Instantiate("copied", Vector3(1, 2, 3));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(JournalOf(world), firstWaking);
+    EXPECT_EQ(firstWaking,
+              (std::vector<std::string>{"root.Awake", "root.OnEnable", "hand.Awake",
+                                        "hand.OnEnable", "sleeve.Awake", "sleeve.OnEnable"}));
+
+    EXPECT_EQ(Describe(*second),
+              "copied tag Loot layer 3 at (1 2 3) turned (0 0 0) scaled (2 2 2) [Recorder root 4] "
+              "[Counter] {Hand tag Untagged layer 0 at (0 0 0) turned (0 0 0) scaled (1 1 1) "
+              "[Recorder hand 2]} {Sleeve tag Untagged layer 0 at (0 1 0) turned (0 90 0) scaled "
+              "(1 1 1) [Recorder sleeve 0]} {Off tag Untagged layer 0 inactive at (0 0 0) turned "
+              "(0 0 0) scaled (1 1 1) [Recorder off 0]}");
+    // Nothing of the kept copy is in the scene.
+    EXPECT_EQ(world.objectCount(), objectsBefore + 8);
+    EXPECT_EQ(world.FindObjectsOfType<Recorder>(true).size(), 8u);
+
+    // The frame passes meet the copy's components in the order a build from JSON attached them
+    // (the inner template's first), after the first instance's.
+    JournalOf(world).clear();
+    world.Step(0.02f);
+    const std::vector<std::string> once{"hand.Update", "root.Update", "sleeve.Update"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(LinesEndingIn(JournalOf(world), ".Update"), twice);
+
+    // The copy is its own: references to the first do not reach it, and it outlives the first.
+    Ref<Recorder> firstRoot(first->GetComponent<Recorder>());
+    Ref<Recorder> secondRoot(second->GetComponent<Recorder>());
+    EXPECT_NE(firstRoot, secondRoot);
+    world.Destroy(first);
+    world.Step(0.02f);
+    EXPECT_FALSE(firstRoot);
+    ASSERT_TRUE(secondRoot);
+    EXPECT_EQ(secondRoot->hits, 4);
+    JournalOf(world).clear();
+    second->transform().Find("Off")->gameObject().SetActive(true);
+    EXPECT_EQ(JournalOf(world), (std::vector<std::string>{"off.Awake", "off.OnEnable"}));
+}
+
+TEST_F(SceneTest, TemplatesACopyCouldNotReproduceAreBuiltEachTime) {
+    World::Scope scope(world);
+    // An object reference inside the template: each instance refers to its own objects.
+    GameObject* a = world.Instantiate("holder");
+    GameObject* b = world.Instantiate("holder");
+    ASSERT_TRUE(a && b);
+    Ref<Recorder> buddy = b->GetComponent<Holder>()->buddy;
+    ASSERT_TRUE(buddy);
+    EXPECT_EQ(buddy->transform().root(), &b->transform());
+    EXPECT_EQ(a->GetComponent<Holder>()->buddy->transform().root(), &a->transform());
+    // A component that cannot be copied.
+    GameObject* c = world.Instantiate("uncopyable");
+    GameObject* d = world.Instantiate("uncopyable");
+    ASSERT_TRUE(c && d);
+    ASSERT_TRUE(c->GetComponent<Owner>()->value && d->GetComponent<Owner>()->value);
+    EXPECT_EQ(*d->GetComponent<Owner>()->value, 5);
+    EXPECT_NE(d->GetComponent<Owner>()->value, c->GetComponent<Owner>()->value);
+    EXPECT_TRUE(d->transform().Find("Child"));
+    // A template that fails keeps failing, with its error each time.
+    LogCapture log;
+    EXPECT_EQ(world.Instantiate("ghost"), nullptr);
+    EXPECT_EQ(world.Instantiate("ghost"), nullptr);
+    EXPECT_EQ(log.Entries().size(), 2u);
 }
 
 TEST_F(SceneTest, SceneInstancesOverrideTemplateFields) {
