@@ -818,6 +818,10 @@ int32_t RoomClient::AllocateViewId() {
 bool RoomClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
                          int32_t targetActor, NetArray args) {
     if (!InRoom()) return Refuse("remote call", "not in a room");
+    if (offline_) {
+        if (std::optional<bool> sent = SendRpcToSelf(viewId, method, target, targetActor, args))
+            return *sent;
+    }
     // By the room's number for the name once it has given one.
     auto number = methodNumbers_.find(method);
     bool ok = number != methodNumbers_.end()
@@ -825,6 +829,38 @@ bool RoomClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget ta
                   : Send(Rpc{viewId, method, target, targetActor, std::move(args)});
     DispatchIfOffline();
     return ok;
+}
+
+std::optional<bool> RoomClient::SendRpcToSelf(int32_t viewId, const std::string& method,
+                                              RpcTarget target, int32_t targetActor,
+                                              NetArray& args) {
+    // The offline room's only player is this client: a call comes back to it as the room would
+    // relay it, without the trip through the codec and the room. Only when nothing the room
+    // said before waits to be applied (this client then sees the room as the room sees
+    // itself, and the call keeps its place after everything sent before it); otherwise the
+    // call goes the long way, behind what is waiting.
+    if (!connection_ || !queueRunning_ || !room_ || room_->PlayerCount() != 1) return std::nullopt;
+    PollConnection();
+    if (!inbox_.empty()) return std::nullopt;
+    // The same bounds as on the wire.
+    Message message = Rpc{viewId, method, target, targetActor, std::move(args)};
+    encodeScratch_.clear();
+    if (!Encode(message, encodeScratch_)) {
+        Log(2, std::string(MessageName(message)) +
+                   " not sent: a value is beyond the wire format's bounds");
+        return false;
+    }
+    Rpc& call = std::get<Rpc>(message);
+    const bool toSelf = target == RpcTarget::All ||
+                        (target == RpcTarget::MasterClient && room_->masterActor == localActor_) ||
+                        (target == RpcTarget::Actor && targetActor == localActor_);
+    if (toSelf) {
+        Incoming in;
+        in.message = RpcEvent{localActor_, viewId, std::move(call.method), std::move(call.args), 0};
+        inbox_.push_back(std::move(in));
+    }
+    DispatchIfOffline();
+    return true;
 }
 
 bool RoomClient::SendInstantiate(const Instantiate& message) {

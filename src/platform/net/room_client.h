@@ -229,6 +229,10 @@ private:
     }
     void Log(int level, const std::string& line) const;
     void DispatchIfOffline();
+    // An offline remote call delivered straight to this client; nullopt when it must go
+    // through the offline room instead.
+    std::optional<bool> SendRpcToSelf(int32_t viewId, const std::string& method, RpcTarget target,
+                                      int32_t targetActor, NetArray& args);
 
     ClientSettings settings_;
     std::shared_ptr<ClientTransport> transport_;
@@ -284,6 +288,7 @@ private:
     std::deque<Incoming> inbox_;
     bool queueRunning_ = true;
     bool dispatching_ = false;
+    std::vector<uint8_t> encodeScratch_;  // offline remote calls are checked against the codec
     std::vector<RoomCallbacks*> callbacks_;
     RoomObjectHandler* objects_ = nullptr;
     uint64_t closedBytesReceived_ = 0, closedBytesSent_ = 0;

@@ -39,11 +39,49 @@ TEST_F(Offline, RemoteCallsToAllAndMasterRunLocallyToOthersNowhere) {
     client.SendRpc(999, "O", RpcTarget::Others, 0, {});
     client.SendRpc(999, "M", RpcTarget::MasterClient, 0, {});
     client.SendRpc(999, "Self", RpcTarget::Actor, client.LocalActor(), {});
+    client.SendRpc(999, "Nobody", RpcTarget::Actor, client.LocalActor() + 1, {});
     ASSERT_EQ(rec.rpcs.size(), 3u);
     EXPECT_EQ(rec.rpcs[0].method, "A");
     EXPECT_EQ(rec.rpcs[1].method, "M");
     EXPECT_EQ(rec.rpcs[2].method, "Self");
     EXPECT_EQ(rec.rpcs[0].sender, client.LocalActor());
+}
+
+TEST_F(Offline, ACallKeepsItsPlaceBehindWhatTheRoomSentBeforeIt) {
+    // Calls made while a call is handled come after what was sent before them, also when that
+    // is a room answer still on its way.
+    struct Ordered : Recorder {
+        std::vector<std::string> order;
+        void OnRpc(const RpcEvent& e) override {
+            order.push_back(e.method);
+            if (e.method == "First") {
+                client->SetRoomProperties({{"St", NetValue(uint8_t{2})}});
+                client->SendRpc(999, "Second", RpcTarget::All, 0, {});
+                client->SendRpc(999, "Third", RpcTarget::MasterClient, 0, {});
+            }
+        }
+        void OnRoomPropertiesUpdate(const Properties&) override { order.push_back("Properties"); }
+    } ordered;
+    ordered.client = &client;
+    client.SetObjectHandler(&ordered);
+    client.AddCallbacks(&ordered);
+    client.SetOfflineMode(true);
+    client.JoinRandomRoom();
+    EXPECT_TRUE(client.SendRpc(999, "First", RpcTarget::All, 0, {}));
+    EXPECT_EQ(ordered.order, (std::vector<std::string>{"First", "Properties", "Second", "Third"}));
+    client.RemoveCallbacks(&ordered);
+    client.SetObjectHandler(&rec);
+}
+
+TEST_F(Offline, ACallBeyondTheWireBoundsIsRefusedAsOnline) {
+    client.SetOfflineMode(true);
+    client.JoinRandomRoom();
+    EXPECT_FALSE(client.SendRpc(999, "Long", RpcTarget::All, 0,
+                                {NetValue(std::string(kMaxTextBytes + 1, 'x'))}));
+    EXPECT_TRUE(client.SendRpc(999, "Fits", RpcTarget::All, 0,
+                               {NetValue(std::string(kMaxTextBytes, 'x'))}));
+    ASSERT_EQ(rec.rpcs.size(), 1u);
+    EXPECT_EQ(rec.rpcs[0].method, "Fits");
 }
 
 TEST_F(Offline, PropertiesLevelsAndLeaving) {
