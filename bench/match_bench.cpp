@@ -4,6 +4,7 @@
 //  - FrameCost: 10, 20, 50, 100 and 200 characters (the player and bots) in one run, each size
 //    the median of three rounds, then how the cost per character grows from 20 to 200 (1.00 is
 //    linear).
+//  - FrameCost/characters: one size alone, for profiling it.
 //  - MatchCost/autopilot: 20 characters with the player on the autopilot and standing idle; the
 //    autopilot stands in for a person, so the difference is the harness, not the game.
 #include <benchmark/benchmark.h>
@@ -105,6 +106,26 @@ void FrameCostBySize(benchmark::State& state) {
     state.counters["growth_200_20"] = growth;
 }
 BENCHMARK(FrameCostBySize)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void FrameCostOfSize(benchmark::State& state) {
+    std::optional<FrameCost> cost;
+    for (auto _ : state)
+        cost = MeasureMatch(static_cast<int>(state.range(0)), true, kFrames);
+    if (!cost) {
+        state.SkipWithError("the offline match did not start");
+        return;
+    }
+    state.counters["mean_ms"] = cost->mean;
+    state.counters["p99_ms"] = cost->p99;
+}
+BENCHMARK(FrameCostOfSize)
+    ->Name("FrameCost")
+    ->ArgName("characters")
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void MatchCost(benchmark::State& state) {
     const bool autopilot = state.range(0) != 0;

@@ -1,7 +1,9 @@
 #include "app/autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "character/character_camera.h"
 #include "character/character_entity.h"
@@ -96,19 +98,28 @@ bool Autopilot::Blocked(Vector3 from, Vector3 to, const CharacterEntity* target)
 }
 
 CharacterEntity* Autopilot::FindEnemy(CharacterEntity& self, World& world) const {
-    CharacterEntity* best = nullptr;
-    float bestDistance = sightRange;
+    // The nearest enemy in sight range with no wall in between (the first in creation order
+    // among equally near ones): nearest first, so that only those up to it need a line of sight.
     Vector3 position = self.transform().position();
+    struct Candidate {
+        float distance;
+        CharacterEntity* character;
+    };
+    std::vector<Candidate> candidates;
     for (CharacterEntity* other : world.FindObjectsOfType<CharacterEntity>()) {
         if (other == &self || other->hp() <= 0 || other->IsHidding()) continue;
         if (self.playerTeam() != Team::None && other->playerTeam() == self.playerTeam()) continue;
         float distance = Math::Distance(position, other->transform().position());
-        if (distance >= bestDistance) continue;
-        if (Blocked(position, other->transform().position(), other)) continue;
-        best = other;
-        bestDistance = distance;
+        if (distance < sightRange) candidates.push_back({distance, other});
     }
-    return best;
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    for (const Candidate& c : candidates) {
+        if (!Blocked(position, c.character->transform().position(), c.character))
+            return c.character;
+    }
+    return nullptr;
 }
 
 void Autopilot::PickWaypoint(CharacterEntity& self) {
