@@ -65,10 +65,11 @@ protected:
     }
 
     // The player: the game's world on ENet, told the server as `arena --server` tells it.
-    void MakePlayer() {
+    void MakePlayer(std::vector<RegionEndpoint> regions = {}) {
         app::ParticipantOptions o;
         o.name = o.nickname = "Cleo";
-        o.regions = {{"local", "127.0.0.1", static_cast<uint16_t>(port_)}};
+        o.regions = regions;
+        if (regions.empty()) o.regions = {{"local", "127.0.0.1", static_cast<uint16_t>(port_)}};
         world_ = app::MakeParticipant(o);
         ASSERT_NE(world_, nullptr);
         app::OnlineOptions online;
@@ -182,14 +183,14 @@ protected:
         if (redisServer.empty())
             GTEST_SKIP() << "redis-server is not installed: the scale-out roles are not tested";
         std::filesystem::create_directories(dir_);
-        const uint16_t redisPort = FreeTcpPort();
-        redis_ = StartRedis(redisServer, redisPort, dir_);
+        redisPort_ = FreeTcpPort();
+        redis_ = StartRedis(redisServer, redisPort_, dir_);
         ASSERT_NE(redis_, nullptr);
-        server_ = StartRegionServer(ARENA_SERVER_PATH, redisPort, {"--role", "master"});
+        server_ = StartRegionServer(ARENA_SERVER_PATH, redisPort_, {"--role", "master"});
         ASSERT_NE(server_, nullptr);
         port_ = ListeningPort(*server_);
         for (int i = 0; i < 2; ++i) {
-            rooms_.push_back(StartRegionServer(ARENA_SERVER_PATH, redisPort,
+            rooms_.push_back(StartRegionServer(ARENA_SERVER_PATH, redisPort_,
                                                {"--role", "rooms", "--heartbeat", "0.5"}));
             ASSERT_NE(rooms_.back(), nullptr);
             ASSERT_TRUE(WaitFor([&] { return rooms_.back()->Printed("room process"); }, 10));
@@ -201,6 +202,7 @@ protected:
         redis_.reset();
         std::filesystem::remove_all(dir_);
     }
+    uint16_t redisPort_ = 0;
     std::unique_ptr<Child> redis_;
     std::vector<std::unique_ptr<Child>> rooms_;
 };
@@ -254,6 +256,21 @@ TEST_F(ArenaClusterLobby, APlayerWhoseRoomProcessDiesIsBackInTheLobbyWithTheErro
     Click(&Row("Lives On")->buttonJoin->gameObject());
     ASSERT_TRUE(Until([&] { return Scene() == "arena" && !world_->IsLoadingScene(); }, 30))
         << Scene();
+}
+
+TEST_F(ArenaClusterLobby, BestRegionPingsEachRegionsMasterAndConnectsToOneThatAnswers) {
+    // A second region: its own master. Its death before the player comes leaves one answer.
+    auto far =
+        StartRegionServer(ARENA_SERVER_PATH, redisPort_, {"--role", "master", "--region", "far"});
+    ASSERT_NE(far, nullptr);
+    const uint16_t farPort = ListeningPort(*far);
+    far->Kill(SIGKILL);
+    MakePlayer({{"far", "127.0.0.1", farPort}, {"it", "127.0.0.1", static_cast<uint16_t>(port_)}});
+    Click("Main/Buttons/OnlineRow/Online");
+    Click("Lobby/Disconnected/BestRegion");
+    ASSERT_TRUE(Until([&] { return Shown("Lobby/Connected"); }, 20));
+    EXPECT_EQ(At("Lobby/Connected/Stats/Region")->GetComponent<Text>()->text, "Connected to it");
+    EXPECT_FALSE(Shown("NetworkOverlay/Error"));
 }
 
 }  // namespace
