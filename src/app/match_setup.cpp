@@ -166,13 +166,14 @@ void OpenMenuScreen(World& world, const std::string& screen) {
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     if (const char* object = RoomScreenObject(screen)) name = object;
     if (screen == "waiting-room") {
-        // The waiting room is a room's screen: it opens once the player is in one.
+        // The waiting room is a room's screen: it opens once the player is in one, over the
+        // lobby it is reached from.
         Transform* t = canvas->transform().Find(name);
         Ref<UIBase> room(t ? t->gameObject().GetComponent<UIBase>() : nullptr);
         SimpleRoomNetworkManager::events().onJoinedRoom.AddListener([room] {
             if (room) room->Show();
         });
-        name = "Main";
+        name = "Lobby";
     }
     for (const char* path : {"Main", name.c_str()}) {
         Transform* t = canvas->transform().Find(path);

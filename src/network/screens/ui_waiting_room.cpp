@@ -119,6 +119,12 @@ void UIWaitingRoom::Subscribe() {
         events.onMasterClientSwitched.AddListener([self](const net::NetworkPlayer& p) {
             if (self) self->OnMasterClientSwitched(p);
         });
+    disconnectedId_ = events.onDisconnected.AddListener([self] {
+        if (self) self->Hide();
+    });
+    connectionErrorId_ = events.onConnectionError.AddListener([self](net::DisconnectCause) {
+        if (self) self->Hide();
+    });
 }
 
 void UIWaitingRoom::Unsubscribe() {
@@ -130,8 +136,10 @@ void UIWaitingRoom::Unsubscribe() {
     events.onPlayerPropertiesChanged.RemoveListener(playerPropertiesId_);
     events.onCustomRoomPropertiesChanged.RemoveListener(roomPropertiesId_);
     events.onMasterClientSwitched.RemoveListener(masterSwitchedId_);
+    events.onDisconnected.RemoveListener(disconnectedId_);
+    events.onConnectionError.RemoveListener(connectionErrorId_);
     joinedRoomId_ = playerConnectedId_ = playerDisconnectedId_ = playerPropertiesId_ =
-        roomPropertiesId_ = masterSwitchedId_ = 0;
+        roomPropertiesId_ = masterSwitchedId_ = disconnectedId_ = connectionErrorId_ = 0;
 }
 
 BaseNetworkGameRule* UIWaitingRoom::RoomRule() const {

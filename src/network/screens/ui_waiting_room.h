@@ -92,6 +92,8 @@ private:
     // Listener ids on the manager's events while shown (0: none).
     int joinedRoomId_ = 0, playerConnectedId_ = 0, playerDisconnectedId_ = 0,
         playerPropertiesId_ = 0, roomPropertiesId_ = 0, masterSwitchedId_ = 0;
+    // The room goes with the connection: the screen closes then.
+    int disconnectedId_ = 0, connectionErrorId_ = 0;
 };
 
 // The waiting room and its row.

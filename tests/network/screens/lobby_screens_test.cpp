@@ -1,8 +1,9 @@
 // The lobby screens of the menu scene, each participant the game's own world on one in-process
 // room service: the room list filled from the service's rooms with every column, joining from a
 // row, the statistics, the rows' edge cases (one row per room name, "Untitled", a rule the
-// catalogue does not know), the region drop-down and picker, the address dialog's checks, and the
-// one loading indicator and error dialog that a menu loaded again does not double.
+// catalogue does not know), the region drop-down and picker, the address dialog's checks, the
+// one loading indicator and error dialog that a menu loaded again does not double, and a waiting
+// room that a lost connection closes.
 #include <gtest/gtest.h>
 
 #include "network/match_fixture.h"
@@ -357,6 +358,22 @@ TEST_F(LobbyScreens, ALaterMenuKeepsTheOneLoadingIndicatorAndErrorDialogWithoutD
     EXPECT_EQ(TextOf(w, "NetworkOverlay/Error/Panel/Message"), "No match found");
     Press(w, "NetworkOverlay/Error/Panel/Close");
     EXPECT_FALSE(Shown(w, "NetworkOverlay/Error"));
+}
+
+TEST_F(LobbyScreens, ALostConnectionClosesTheWaitingRoomWithTheErrorUp) {
+    World& w = Join("Ida");
+    OpenLobby(w);
+    Connect(w);
+    In(w, [&] { Manager(w).reconnectGrace = 0; });
+    MakeWaitingRoom(w, "death_match", "Gone Soon");
+    ASSERT_TRUE(StepUntil([&] { return Shown(w, "WaitingRoom"); }));
+
+    hub.Sever(*transports[0]);
+    ASSERT_TRUE(StepUntil([&] { return Shown(w, "NetworkOverlay/Error"); }));
+    EXPECT_EQ(TextOf(w, "NetworkOverlay/Error/Panel/Message"), "Timeout");
+    // No room is left to wait in: the lobby's connect buttons are what the player sees.
+    EXPECT_FALSE(Shown(w, "WaitingRoom"));
+    EXPECT_TRUE(Shown(w, "Lobby/Disconnected"));
 }
 
 TEST(NetworkPort, OnlyWholeNumbersFrom1To65535) {
