@@ -18,6 +18,7 @@
 #include "platform/net/enet_transport.h"
 #include "platform/net/room_client.h"
 #include "server_process.h"
+#include "udp_proxy.h"
 
 namespace arena::net {
 namespace {
@@ -172,6 +173,25 @@ TEST_F(ServerProcess, ThreeClientsMeetAndANewMasterCarriesOnWhenTheMasterIsKille
     ASSERT_TRUE(WaitFor([&] { return c.seen.From(2, "StillHere"); }, 10, both));
     EXPECT_TRUE(b.client.InRoom());
     EXPECT_TRUE(c.client.InRoom());
+}
+
+// The client's acknowledgement of the server's handshake answer (its second datagram) is lost:
+// the client takes itself for connected and says Hello, which the server, still waiting for the
+// acknowledgement, cannot take. The Hello proves the client's address, so the server answers
+// again and the client gets in, instead of waiting out its silence time-out.
+TEST_F(ServerProcess, AClientWhoseHandshakeAcknowledgementIsLostStillGetsIn) {
+    arena::testing::UdpProxy proxy(port_, {}, 1);
+    ASSERT_TRUE(proxy.ok());
+    proxy.DropToServer(2);
+    NetClient c("unlucky");
+    c.client.ConnectToMaster("127.0.0.1", proxy.port());
+    ASSERT_TRUE(WaitFor([&] { return c.client.IsConnectedAndReady() || c.seen.disconnected; }, 60,
+                        [&] {
+                            proxy.Pump();
+                            c.Step();
+                        }));
+    EXPECT_TRUE(c.client.IsConnectedAndReady()) << DisconnectCauseName(c.seen.cause);
+    EXPECT_EQ(proxy.counts().dropped, 1u);
 }
 
 // What one flush and one server pass carry is packed into datagrams up to the MTU: a burst of

@@ -109,7 +109,12 @@ void UdpProxy::Pump() {
     while ((n = recvfrom(listen_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
                          &length)) >= 0) {
         int up = UpstreamFor(from);
-        if (up >= 0) Forward(up, server_, buffer, static_cast<size_t>(n));
+        if (dropToServer_.erase(++toServer_)) {
+            ++counts_.in;
+            ++counts_.dropped;
+        } else if (up >= 0) {
+            Forward(up, server_, buffer, static_cast<size_t>(n));
+        }
         length = sizeof from;
     }
     for (auto& [s, client] : clientOf_) {

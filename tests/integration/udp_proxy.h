@@ -10,6 +10,7 @@
 #include <map>
 #include <queue>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     void SetConditions(const LinkConditions& conditions) { conditions_ = conditions; }
     // Drops everything in both directions for the next `seconds`.
     void Blackout(double seconds);
+    // Drops the n-th datagram on its way to the server (1 up, counted over all clients).
+    void DropToServer(uint64_t n) { dropToServer_.insert(n); }
     bool InBlackout() const;
 
     // Reads what has arrived and sends what is due; never blocks.
@@ -74,6 +77,8 @@ private:
     // One socket towards the server per client address, so the server sees each client apart.
     std::map<uint64_t, int> upstream_;
     std::map<int, sockaddr_in> clientOf_;
+    std::set<uint64_t> dropToServer_;
+    uint64_t toServer_ = 0;
     std::priority_queue<Held, std::vector<Held>, std::greater<Held>> held_;
     Counts counts_;
 };

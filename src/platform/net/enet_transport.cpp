@@ -298,9 +298,9 @@ struct EnetServer::Impl : ServerOutput {
         Impl* self = Servicing();
         return self && self->host == host ? self->FilterDatagram() : 0;
     }
-    // Sees every datagram before ENet does; 1 drops it. Only connection requests are looked at:
-    // per-address rate, and a repeated request replaces its half-open peer, so that each request
-    // gets one answer of its own.
+    // Sees every datagram before ENet does; 1 drops it. Connection requests: per-address rate,
+    // and a repeated request replaces its half-open peer, so that each request gets one answer
+    // of its own. Datagrams to half-open peers: see AnswerAgain.
     int FilterDatagram() {
         const uint8_t* data = host->receivedData;
         size_t length = host->receivedDataLength;
@@ -311,7 +311,11 @@ struct EnetServer::Impl : ServerOutput {
         uint16_t peerId =
             peerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
         size_t header = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-        if (peerId < host->peerCount) return RunsTooFarAhead(host->peers[peerId], header) ? 1 : 0;
+        if (peerId < host->peerCount) {
+            ENetPeer& peer = host->peers[peerId];
+            if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) AnswerAgain(peer, peerField);
+            return RunsTooFarAhead(peer, header) ? 1 : 0;
+        }
         if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
         if (length < header + sizeof(ENetProtocolConnect)) return 0;  // ENet refuses it itself
         ENetProtocolConnect connect;
@@ -343,6 +347,29 @@ struct EnetServer::Impl : ServerOutput {
         }
         handshakesPending = true;
         return 0;
+    }
+    // A half-open peer that sends on its session has had the answer (the peer id and session
+    // come with it), but its acknowledgement was lost: it thinks itself connected, and what it
+    // sends is refused until the peer is dropped. Its address is proven, so the answer goes again
+    // at once (re-pinned after the pass, see PinHandshakes); its acknowledgement then completes
+    // the handshake.
+    void AnswerAgain(ENetPeer& peer, uint16_t peerField) {
+        const auto session = static_cast<uint8_t>((peerField & ENET_PROTOCOL_HEADER_SESSION_MASK) >>
+                                                  ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+        if (peer.address.host != host->receivedAddress.host ||
+            peer.address.port != host->receivedAddress.port || session != peer.incomingSessionID)
+            return;
+        for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
+             c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
+            if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
+                ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
+                continue;
+            // Due now: ENet resends it in this pass, before the pass ends.
+            command->roundTripTimeout = 0;
+            peer.nextTimeout = host->serviceTime;
+            handshakesPending = true;
+        }
     }
     // Whether a datagram for a connected peer carries a message more than kMaxReliableAhead
     // sequence numbers past what the peer has delivered. ENet keeps such messages waiting for the
@@ -451,6 +478,11 @@ struct EnetServer::Impl : ServerOutput {
                 if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
                     ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
                     continue;
+                if (command->roundTripTimeout == 0) {
+                    handshakesPending = true;  // due again (AnswerAgain), not sent yet
+                    sent = true;
+                    continue;
+                }
                 command->roundTripTimeout = kHandshakeTimeoutMs;
                 command->roundTripTimeoutLimit = kHandshakeTimeoutMs;
                 sent = true;
