@@ -70,7 +70,8 @@ struct Client : RoomCallbacks, RoomObjectHandler {
     double nextState = 0, nextRpc = 0;
     const Window* window = nullptr;
     Tally* tally = nullptr;
-    std::string failure;  // why a create or join failed
+    std::string failure;               // why a create or join failed
+    std::vector<std::string> lastLog;  // its first and last log lines, for a failure message
 
     void OnCreateRoomFailed(int16_t, const std::string& why) override { failure = why; }
     void OnJoinRoomFailed(int16_t, const std::string& why) override { failure = why; }
@@ -148,15 +149,27 @@ void PumpFor(Clients& clients, double seconds) {
     }
 }
 
-std::string Describe(const RoomClient& c) {
-    return std::string(ClientStateName(c.State())) + ", " +
-           DisconnectCauseName(c.LastDisconnectCause()) + " " + c.LastDisconnectReason();
+// A client's state, last cause and first and last log lines, for a failure's message.
+std::string Describe(const Client& client) {
+    const RoomClient& c = *client.client;
+    std::string text = c.Nickname();
+    text += ' ';
+    text += ClientStateName(c.State());
+    text += ", ";
+    text += DisconnectCauseName(c.LastDisconnectCause());
+    text += ' ';
+    text += c.LastDisconnectReason();
+    text += client.failure;
+    for (const std::string& line : client.lastLog)
+        text += " | " + line;
+    return text;
 }
 
-// Enters the clients (creators when `creators`, else the others) in batches the master holds
-// at once: connect, create or join, wait until in the room.
+// Enters the clients (creators when `creators`, else the others) in batches: connect, create or
+// join, wait until in the room. A hundred at once per client process is a burst of several
+// hundred on the master.
 bool Enter(Clients& clients, int first, bool creators, uint16_t master, std::string& error) {
-    constexpr size_t kBatch = 250;
+    constexpr size_t kBatch = 100;
     std::vector<size_t> mine;
     for (size_t i = 0; i < clients.size(); ++i)
         if ((i % kPlayers == 0) == creators) mine.push_back(i);
@@ -176,7 +189,7 @@ bool Enter(Clients& clients, int first, bool creators, uint16_t master, std::str
             const size_t i = mine[k];
             auto& c = *clients[i]->client;
             if (c.State() != ClientState::ConnectedToMaster) {
-                error = "a client did not connect to the master (" + Describe(c) + ")";
+                error = "a client did not connect to the master (" + Describe(*clients[i]) + ")";
                 return false;
             }
             const std::string room =
@@ -189,17 +202,19 @@ bool Enter(Clients& clients, int first, bool creators, uint16_t master, std::str
                 c.JoinRoom(room);
             }
         }
-        if (!PumpUntil(clients, batch, 60, [](Client& c) {
-                return c.client->State() != ClientState::Joining &&
-                       c.client->State() != ClientState::Connecting;
-            })) {
-            error = "entries did not finish";
+        auto entering = [](Client& c) {
+            return c.client->State() == ClientState::Joining ||
+                   c.client->State() == ClientState::Connecting;
+        };
+        if (!PumpUntil(clients, batch, 60, [&](Client& c) { return !entering(c); })) {
+            Client* stuck =
+                *std::find_if(batch.begin(), batch.end(), [&](Client* c) { return entering(*c); });
+            error = "entries did not finish (" + Describe(*stuck) + ")";
             return false;
         }
         for (Client* c : batch)
             if (!c->client->InRoom()) {
-                error = "a client did not get into its room (" + Describe(*c->client) + ": " +
-                        c->failure + ")";
+                error = "a client did not get into its room (" + Describe(*c) + ")";
                 return false;
             }
     }
@@ -253,10 +268,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rooms * kPlayers; ++i) {
         auto c = std::make_unique<Client>();
         ClientSettings s;
-        s.nickname = "c" + std::to_string(first * kPlayers + i);
+        s.nickname = "c";
+        s.nickname += std::to_string(first * kPlayers + i);
         s.userId = s.nickname;
-        s.pingInterval = 1e9;
-        s.log = [](int, const std::string&) {};
+        s.log = [log = &c->lastLog](int, const std::string& line) {
+            if (log->size() == 8) log->erase(log->begin() + 4);
+            log->push_back(line);
+        };
         c->client = std::make_unique<RoomClient>(s);
         c->client->AddCallbacks(c.get());
         c->client->SetObjectHandler(c.get());
@@ -273,6 +291,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (auto& c : clients) {
+        if (!c->client->InRoom()) {
+            std::printf("failed a client left its room (%s)\n", Describe(*c).c_str());
+            std::fflush(stdout);
+            return 1;
+        }
         c->viewId = c->client->AllocateViewId();
         c->client->SendInstantiate(
             Instantiate{c->viewId, "Character", glm::vec3(0), {1, 0, 0, 0}, false, {}});

@@ -26,6 +26,8 @@ namespace {
 constexpr size_t kChannels = LaneOrder::kChannels;
 // What a client holds between flushes before it hands the messages to ENet anyway.
 constexpr size_t kMaxHeldSendBytes = 64 * 1024;
+// What the server's socket may hold between two passes (ENet's own is 256 KiB).
+constexpr size_t kServerReceiveBufferBytes = 4 << 20;
 // Datagrams a paced server lets wait in its socket between passes under load.
 constexpr double kPassDatagrams = 32;
 // How far past what a peer has delivered its messages may run on one channel (see
@@ -556,6 +558,10 @@ std::unique_ptr<EnetServer> EnetServer::Start(const Options& options, ServerConf
     }
     impl->host->maximumPacketSize = kMaxMessageBytes;
     impl->host->maximumWaitingData = kMaxWaitingDataBytes;
+    // Room for a burst (thousands of players connecting at once) while a pass is busy; the
+    // kernel caps it at net.core.rmem_max.
+    enet_socket_set_option(impl->host->socket, ENET_SOCKOPT_RCVBUF,
+                           static_cast<int>(kServerReceiveBufferBytes));
     impl->host->duplicatePeers = std::max<size_t>(1, options.maxPeersPerAddress);
     impl->host->intercept = &Impl::Intercept;
     config.maxPeers = options.maxPeers;
