@@ -6,14 +6,16 @@
 //  - delivered/expected for remote calls and for state updates sent in the measured seconds
 //    (with time to drain afterwards),
 //  - the latency from send to arrival of every message counted (each carries its send time on
-//    the shared monotonic clock): p50, p99 and the largest,
+//    the shared monotonic clock): p50, p99 and the largest, over all clients and over those of
+//    the probe process (as many rooms as room processes, one thread, not niced: what a player on a
+//    device of its own sees, without the load generator's own queueing),
 //  - the master's CPU time per entry (connection, Hello, create or join routed through Redis),
 //    and Redis's,
 //  - the CPU of the room processes (summed, and the busiest one) and of the client processes.
 // OneProcessRelay runs the same load on one arena-server without roles (up to the 400 rooms one
 // ENet host holds), so the cluster's figures can be read against it.
 // Settings (environment): ARENA_CLUSTER_ROOMS (default 100), ARENA_CLUSTER_PROCESSES (10),
-// ARENA_CLUSTER_CLIENT_PROCESSES (4) with ARENA_CLUSTER_THREADS each (2), ARENA_CLUSTER_SECONDS
+// ARENA_CLUSTER_CLIENT_PROCESSES (8) with ARENA_CLUSTER_THREADS each (2), ARENA_CLUSTER_SECONDS
 // of measured load (5), ARENA_CLUSTER_PASS_MS, the servers' --pass-interval (0: a pass per
 // arrival, latency first; 33 is the servers' own, which batches for bandwidth), and
 // ARENA_CLUSTER_NICE for the client processes (5).
@@ -79,7 +81,8 @@ struct Result {
     bool ok = false;
     std::string error;
     double rpcDelivered = 0, stateDelivered = 0, messagesPerSecond = 0;
-    double p50 = 0, p99 = 0, max = 0;
+    double p50 = 0, p99 = 0, max = 0;                 // every client
+    double probeP50 = 0, probeP99 = 0, probeMax = 0;  // the probe process's clients
     double entrySeconds = 0, masterMicrosPerEntry = 0, redisMicrosPerEntry = 0;
     double roomCores = 0, busiestRoomCore = 0, masterCores = 0, clientCores = 0;
 };
@@ -119,14 +122,17 @@ public:
     Result Run() {
         Result r;
         if (!StartServers(r.error)) return r;
-        const int count = std::min(s_.clientProcesses, s_.rooms);
+        // The probe process first: a few rooms on one thread, at the servers' priority, so its
+        // latency is what a player on a device of its own sees. The load processes share the
+        // rest, niced below the servers.
+        const int probeRooms = std::min(s_.rooms, std::max(1, s_.processes));
         const double master0 = master_.CpuSeconds(), redis0 = RedisCpu(), start = Seconds();
-        for (int i = 0, first = 0; i < count; ++i) {
-            const int rooms = s_.rooms / count + (i < s_.rooms % count ? 1 : 0);
-            clients_.push_back(std::make_unique<arena::net::Child>(std::vector<std::string>{
-                "/usr/bin/nice", "-n", std::to_string(s_.nice), CLUSTER_LOAD_PATH,
-                std::to_string(master_.port()), std::to_string(first), std::to_string(rooms),
-                std::to_string(s_.threads)}));
+        StartClients(0, probeRooms, 1, 0);
+        const int rest = s_.rooms - probeRooms;
+        const int count = std::min(s_.clientProcesses, rest);
+        for (int i = 0, first = probeRooms; i < count; ++i) {
+            const int rooms = rest / count + (i < rest % count ? 1 : 0);
+            StartClients(first, rooms, s_.threads, s_.nice);
             first += rooms;
         }
         if (!AllPrinted("entered ", 300, r.error)) return r;
@@ -147,7 +153,7 @@ public:
         if (!AllPrinted("result ", 60, r.error)) return r;
 
         unsigned long long rpcOut = 0, rpcIn = 0, stateOut = 0, stateIn = 0;
-        Histogram latency;
+        Histogram latency, probe;
         for (auto& c : clients_) {
             std::istringstream fields(Line(*c, "result ").substr(7));
             unsigned long long ro = 0, ri = 0, so = 0, si = 0;
@@ -159,7 +165,10 @@ public:
             std::string bin;
             while (fields >> bin) {
                 const size_t colon = bin.find(':');
-                latency.Add(std::stol(bin.substr(0, colon)), std::stoull(bin.substr(colon + 1)));
+                const long at = std::stol(bin.substr(0, colon));
+                const unsigned long long n = std::stoull(bin.substr(colon + 1));
+                latency.Add(at, n);
+                if (c == clients_.front()) probe.Add(at, n);
             }
         }
         r.rpcDelivered = rpcOut ? static_cast<double>(rpcIn) / static_cast<double>(rpcOut) : 0;
@@ -169,6 +178,9 @@ public:
         r.p50 = latency.Percentile(0.5);
         r.p99 = latency.Percentile(0.99);
         r.max = latency.Percentile(1.0);
+        r.probeP50 = probe.Percentile(0.5);
+        r.probeP99 = probe.Percentile(0.99);
+        r.probeMax = probe.Percentile(1.0);
         for (size_t i = 0; i < cpu0.rooms.size(); ++i) {
             const double cores = (cpu1.rooms[i] - cpu0.rooms[i]) / s_.seconds;
             r.roomCores += cores;
@@ -181,6 +193,13 @@ public:
     }
 
 private:
+    void StartClients(int first, int rooms, int threads, int nice) {
+        clients_.push_back(std::make_unique<arena::net::Child>(
+            std::vector<std::string>{"/usr/bin/nice", "-n", std::to_string(nice), CLUSTER_LOAD_PATH,
+                                     std::to_string(master_.port()), std::to_string(first),
+                                     std::to_string(rooms), std::to_string(threads)}));
+    }
+
     struct CpuSnapshot {
         std::vector<double> rooms;  // the one server without roles
         double master = 0, clients = 0;
@@ -304,7 +323,7 @@ void Report(benchmark::State& st, int processes) {
     Settings s;
     s.rooms = EnvInt("ARENA_CLUSTER_ROOMS", 100);
     s.processes = processes;
-    s.clientProcesses = EnvInt("ARENA_CLUSTER_CLIENT_PROCESSES", 4);
+    s.clientProcesses = EnvInt("ARENA_CLUSTER_CLIENT_PROCESSES", 8);
     s.threads = EnvInt("ARENA_CLUSTER_THREADS", 2);
     s.seconds = EnvInt("ARENA_CLUSTER_SECONDS", 5);
     s.passMs = EnvInt("ARENA_CLUSTER_PASS_MS", 0, 0);
@@ -328,6 +347,9 @@ void Report(benchmark::State& st, int processes) {
     st.counters["latency_p50_us"] = r.p50;
     st.counters["latency_p99_us"] = r.p99;
     st.counters["latency_max_us"] = r.max;
+    st.counters["probe_p50_us"] = r.probeP50;
+    st.counters["probe_p99_us"] = r.probeP99;
+    st.counters["probe_max_us"] = r.probeMax;
     st.counters["entry_s"] = r.entrySeconds;
     st.counters["master_us_per_entry"] = r.masterMicrosPerEntry;
     st.counters["redis_us_per_entry"] = r.redisMicrosPerEntry;

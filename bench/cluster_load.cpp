@@ -268,8 +268,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rooms * kPlayers; ++i) {
         auto c = std::make_unique<Client>();
         ClientSettings s;
-        s.nickname = "c";
-        s.nickname += std::to_string(first * kPlayers + i);
+        s.nickname = std::to_string(first * kPlayers + i).insert(0, 1, 'c');
         s.userId = s.nickname;
         s.log = [log = &c->lastLog](int, const std::string& line) {
             if (log->size() == 8) log->erase(log->begin() + 4);
