@@ -12,6 +12,7 @@
 
 #include "platform/engine/ref.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/scanned_broadphase.h"
 
 namespace arena::physics_detail {
 
@@ -192,13 +193,13 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> capsuleBox, boxCapsule;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<physics_detail::ScannedBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<physics_detail::PairFilter> filter;
     std::unique_ptr<physics_detail::DynamicsWorld> dynamics;
     // Triggers live in a collision-only world of their own: they never pair up in the simulation,
     // and moving them each step costs the solid broadphase nothing.
-    std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
+    std::unique_ptr<physics_detail::ScannedBroadphase> triggerBroadphase;
     std::unique_ptr<btCollisionWorld> triggers;
     btVector3 gravity{0, -9.81f, 0};
 

@@ -232,7 +232,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
                                             capsuleBox.get());
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
                                             boxCapsule.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase = std::make_unique<ScannedBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     filter = std::make_unique<PairFilter>(*this);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
@@ -241,7 +241,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
     dynamics->setGravity(gravity);
     // Static objects are refreshed by hand when they move.
     dynamics->setForceUpdateAllAabbs(false);
-    triggerBroadphase = std::make_unique<btDbvtBroadphase>();
+    triggerBroadphase = std::make_unique<ScannedBroadphase>();
     // Pairs are never asked of this broadphase; deferring keeps it from looking for any.
     triggerBroadphase->m_deferedcollide = true;
     triggers = std::make_unique<btCollisionWorld>(dispatcher.get(), triggerBroadphase.get(),
@@ -1392,8 +1392,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     candidates.clear();
     found.clear();
     CandidateCollector collector(*impl_, layerMask, hitTriggers, candidates);
-    impl_->broadphase->aabbTest(c - extent, c + extent, collector);
-    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
+    impl_->broadphase->Scan(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->Scan(c - extent, c + extent, collector);
     for (const QueryCandidate& q : candidates) {
         const btTransform pose =
             q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
@@ -1420,8 +1420,8 @@ Collider* PhysicsWorld::FirstOverlap(Vector3 center, float radius,
     std::vector<QueryCandidate>& order = impl_->queryCandidates;
     order.clear();
     CandidateCollector collector(*impl_, layerMask, hitTriggers, order);
-    impl_->broadphase->aabbTest(c - extent, c + extent, collector);
-    if (hitTriggers) impl_->triggerBroadphase->aabbTest(c - extent, c + extent, collector);
+    impl_->broadphase->Scan(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->Scan(c - extent, c + extent, collector);
     auto later = [](const QueryCandidate& x, const QueryCandidate& y) { return x.id > y.id; };
     std::make_heap(order.begin(), order.end(), later);
     ColliderState* previous = nullptr;

@@ -179,6 +179,35 @@ TEST_F(QueryTest, QueriesSeeCollidersMovedWithAnAncestorAndLayerChanges) {
     EXPECT_TRUE(physics.OverlapSphere(Vector3(0, 0, -21), 0.2f, LayerMask::Of(0)).empty());
 }
 
+TEST_F(QueryTest, QueriesFollowCollidersThatComeAndGo) {
+    // A row of posts, solid and trigger, some on bodies; every other one goes, the rest step
+    // aside (one of them to where the first stood) and a new one comes: each spot finds just
+    // what stands there.
+    std::vector<GameObject*> posts;
+    for (int i = 0; i < 12; ++i) {
+        GameObject& post = Make("Post" + std::to_string(i), Vector3(i * 3.0f, 0, 30));
+        AddSphere(post, 0.5f, i % 3 == 0);
+        if (i % 4 == 1) AddBody(post, false, true);
+        posts.push_back(&post);
+    }
+    Steps(1);
+    for (int i = 0; i < 12; i += 2)
+        world.Destroy(posts[static_cast<size_t>(i)]);
+    Steps(1);
+    for (int i = 1; i < 12; i += 2)
+        posts[static_cast<size_t>(i)]->transform().SetPosition(Vector3(i * 3.0f, 0, 31));
+    posts[3]->transform().SetPosition(Vector3(0, 0, 31));
+    AddSphere(Make("Newcomer", Vector3(6, 0, 31)), 0.5f);
+    for (int i = 0; i < 12; ++i) {
+        std::vector<std::string> expected;
+        if (i == 0) expected = {"Post3"};
+        if (i == 2) expected = {"Newcomer"};
+        if (i % 2 == 1 && i != 3) expected = {"Post" + std::to_string(i)};
+        EXPECT_EQ(Names(physics.OverlapSphere(Vector3(i * 3.0f, 0, 31), 0.2f)), expected) << i;
+        EXPECT_TRUE(physics.OverlapSphere(Vector3(i * 3.0f, 0, 30), 0.2f).empty()) << i;
+    }
+}
+
 TEST(PhysicsWorlds, EachWorldQueriesItsOwnColliders) {
     World a{WorldOptions{"a"}};
     World b{WorldOptions{"b"}};

@@ -1,0 +1,37 @@
+// Private to platform/physics: Bullet's tree broadphase that also keeps the latest box of every
+// proxy in flat arrays. A sphere query scans those arrays instead of walking the tree: with a few
+// hundred proxies crowded together a scan of contiguous floats costs less than the tree's walk,
+// and it meets only the proxies whose own box (not the tree's enlarged one) meets the query's.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace arena::physics_detail {
+
+class ScannedBroadphase : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    // Calls callback.process for every proxy whose box meets [min, max], in no set order.
+    void Scan(const btVector3& min, const btVector3& max, btBroadphaseAabbCallback& callback) const;
+
+private:
+    // Where each proxy's box is kept: the slot rides on its collision object's user index.
+    static size_t SlotOf(const btBroadphaseProxy* proxy);
+    static void SetSlot(btBroadphaseProxy* proxy, size_t slot);
+    void Store(size_t slot, const btVector3& min, const btVector3& max);
+
+    // One entry per proxy, a float array per bound so that a scan reads them in runs.
+    std::vector<float> minX_, minY_, minZ_, maxX_, maxY_, maxZ_;
+    std::vector<btBroadphaseProxy*> proxies_;
+};
+
+}  // namespace arena::physics_detail
