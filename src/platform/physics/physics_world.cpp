@@ -1392,8 +1392,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     candidates.clear();
     found.clear();
     CandidateCollector collector(*impl_, layerMask, hitTriggers, candidates);
-    impl_->broadphase->Scan(c - extent, c + extent, collector);
-    if (hitTriggers) impl_->triggerBroadphase->Scan(c - extent, c + extent, collector);
+    impl_->broadphase->Query(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->Query(c - extent, c + extent, collector);
     for (const QueryCandidate& q : candidates) {
         const btTransform pose =
             q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
@@ -1420,8 +1420,8 @@ Collider* PhysicsWorld::FirstOverlap(Vector3 center, float radius,
     std::vector<QueryCandidate>& order = impl_->queryCandidates;
     order.clear();
     CandidateCollector collector(*impl_, layerMask, hitTriggers, order);
-    impl_->broadphase->Scan(c - extent, c + extent, collector);
-    if (hitTriggers) impl_->triggerBroadphase->Scan(c - extent, c + extent, collector);
+    impl_->broadphase->Query(c - extent, c + extent, collector);
+    if (hitTriggers) impl_->triggerBroadphase->Query(c - extent, c + extent, collector);
     auto later = [](const QueryCandidate& x, const QueryCandidate& y) { return x.id > y.id; };
     std::make_heap(order.begin(), order.end(), later);
     ColliderState* previous = nullptr;
