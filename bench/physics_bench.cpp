@@ -1,6 +1,7 @@
 // Cost of one fixed physics step in a busy arena (200 walking characters among 100 walls, 300
 // moving trigger spheres) and of overlap-sphere and ray queries against it, both with nothing
-// moved since the step and, as in a match, with a body turned before each query.
+// moved since the step and, as in a match, with a body turned before each query; and of a bot's
+// look for an enemy when the characters crowd together as they do in the middle of a match.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,7 +26,8 @@ struct Arena {
     std::vector<Rigidbody*> shots;
     long steps = 0;
 
-    Arena() {
+    // crowd: the characters stand 1.5 apart in a 30 by 30 square instead of across the arena.
+    explicit Arena(bool crowd = false) {
         World::Scope scope(*world);
         physics = &EnsurePhysics(*world);
         physics->IgnoreLayerCollision(8, 8);
@@ -45,8 +47,9 @@ struct Arena {
         for (int i = 0; i < 200; ++i) {
             GameObject& c = world->CreateGameObject("Character");
             c.SetLayer(8);
-            c.transform().SetPosition(
-                Vector3(-50 + (i % 20) * 5.0f, 0.05f, -50 + (i / 20) * 10.0f));
+            const float spacing = crowd ? 1.5f : 5.0f;
+            c.transform().SetPosition(Vector3(-10 * spacing + (i % 20) * spacing, 0.05f,
+                                              -10 * spacing + (i / 20) * 2 * spacing));
             auto& cap = c.AddComponent<CapsuleCollider>();
             cap.SetCenter(Vector3(0, 1, 0));
             auto& rb = c.AddComponent<Rigidbody>();
@@ -156,7 +159,7 @@ BENCHMARK(BM_OverlapSphereAfterMove)->Unit(benchmark::kMicrosecond);
 // character but the asker is taken, so the query stops at the first one it meets after the
 // floor and the walls. One item is one query.
 void BM_FirstOverlapAfterMove(benchmark::State& state) {
-    Arena arena;
+    Arena arena(state.range(0) != 0);
     World::Scope scope(*arena.world);
     size_t found = 0;
     float heading = 0;
@@ -178,7 +181,12 @@ void BM_FirstOverlapAfterMove(benchmark::State& state) {
     state.counters["per_query"] =
         benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FirstOverlapAfterMove)->Unit(benchmark::kMicrosecond);
+// Arg 1: in the crowd, where each query meets dozens of characters.
+BENCHMARK(BM_FirstOverlapAfterMove)
+    ->ArgName("crowd")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same with the moving characters stepped between rounds, as frames alternate steps and
 // queries.
