@@ -855,8 +855,12 @@ void PhysicsWorld::Impl::SyncTransforms() {
         unsigned v = t.version();
         if (v == c.version) continue;
         c.version = v;
-        // Moved by hand: it may also have been re-parented onto or off a body.
-        if (!SameScale(t.lossyScale(), c.builtScale) || FindBody(*c.collider) != c.body) {
+        // Moved by hand: it may also have been re-parented onto or off a body, or moved
+        // against it. A collider on its body's own object (a character's) can do neither: the
+        // nearest body is its own object's, and the two poses are the one transform's.
+        const bool onItsBody = c.body && &c.body->rb->gameObject() == &c.collider->gameObject();
+        if (!SameScale(t.lossyScale(), c.builtScale) ||
+            (!onItsBody && FindBody(*c.collider) != c.body)) {
             MarkDirty(c);
             restructure = true;
             continue;
@@ -867,7 +871,7 @@ void PhysicsWorld::Impl::SyncTransforms() {
             c.object->setInterpolationWorldTransform(pose);
             WorldOf(c).updateSingleAabb(c.object.get());
             c.teleported = true;
-        } else if (c.body) {
+        } else if (c.body && !onItsBody) {
             btTransform local =
                 ObjectPose(c.body->rb->transform()).inverse() * ColliderPose(*c.collider);
             if (!NearlySame(local, c.local)) {
