@@ -1010,7 +1010,9 @@ void PhysicsWorld::Impl::CollectTriggers(ContactBatch& out) {
             const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
             if (TestAabbAgainstAabb2(endMin, endMax, proxy->m_aabbMin, proxy->m_aabbMax))
                 dynamics->contactPairTest(t.object.get(), o, contact);
-            if (sweep) {
+            // The tree's boxes are enlarged: what lies beside the way (by its own box) is not
+            // swept against.
+            if (sweep && TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) {
                 btCollisionWorld::objectQuerySingle(t.shape.get(), t.lastPose, pose, o,
                                                     o->getCollisionShape(), o->getWorldTransform(),
                                                     swept, 0);
