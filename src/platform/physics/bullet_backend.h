@@ -111,12 +111,10 @@ struct BodyState : Entry {
 };
 
 // A collider whose bounds meet a query's, with its id beside it so that ordering the candidates
-// reads no collider; object is what the broadphase met (null for a body's collider, whose pose
-// is worked out from the body's).
+// reads no collider.
 struct QueryCandidate {
     uint64_t id = 0;
     ColliderState* state = nullptr;
-    const btCollisionObject* object = nullptr;
 };
 
 // A contact between two colliders, a and b ordered by id.

@@ -203,13 +203,13 @@ struct CandidateCollector : btBroadphaseAabbCallback {
         if (!e) return true;
         if (e->type == Entry::Type::Collider) {
             auto* s = static_cast<ColliderState*>(e);
-            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s, object});
+            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s});
             return true;
         }
         auto* b = static_cast<BodyState*>(e);
         if (b->noSolid) return true;
         for (ColliderState* s : b->solids) {
-            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s, nullptr});
+            if (impl.QueryAccepts(s, mask, hitTriggers)) candidates.push_back({s->id, s});
         }
         return true;
     }
@@ -1401,8 +1401,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     impl_->broadphase->Query(c - extent, c + extent, collector);
     if (hitTriggers) impl_->triggerBroadphase->Query(c - extent, c + extent, collector);
     for (const QueryCandidate& q : candidates) {
-        const btTransform pose =
-            q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
+        const btTransform pose = impl_->WorldPoseOf(*q.state);
         if (SphereTouches(*q.state, pose, c, radius)) found.push_back(q.state);
     }
     std::sort(found.begin(), found.end(), [](auto* x, auto* y) { return x->id < y->id; });
@@ -1437,8 +1436,7 @@ Collider* PhysicsWorld::FirstOverlap(Vector3 center, float radius,
         order.pop_back();
         if (q.state == previous) continue;  // met through both broadphases
         previous = q.state;
-        const btTransform pose =
-            q.object ? q.object->getWorldTransform() : impl_->WorldPoseOf(*q.state);
+        const btTransform pose = impl_->WorldPoseOf(*q.state);
         if (SphereTouches(*q.state, pose, c, radius) && accept(*q.state->collider))
             return q.state->collider;
     }
