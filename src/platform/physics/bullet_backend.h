@@ -163,6 +163,16 @@ enum class HookType {
     CollisionExit
 };
 
+// A pair's contact change found by a step, before it becomes the two sides' deliveries.
+struct PairEvent {
+    HookType type;
+    PairKey key;
+    ColliderState* a;
+    ColliderState* b;
+    bool withContacts;
+    uint32_t pair;  // in the step's ContactBatch
+};
+
 struct Delivery {
     HookType type;
     PairKey key;
@@ -223,6 +233,7 @@ struct PhysicsWorld::Impl {
     // Scratch lists of the step (kept to reuse their storage).
     std::shared_ptr<physics_detail::ContactBatch> stepContacts;
     std::vector<physics_detail::PairRecord> nextPairs;
+    std::vector<physics_detail::PairEvent> eventGroups[2][3];
     Collision collisionScratch;
     std::vector<physics_detail::ColliderState*> activeTriggers;
     std::vector<physics_detail::ColliderState*> touchedScratch;

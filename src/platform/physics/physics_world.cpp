@@ -1072,11 +1072,15 @@ void PhysicsWorld::Impl::Step(float dt) {
     WriteBack();
     dynamics->updateAabbs();
     CollectTriggers(current);
-    // Several manifolds, or both triggers of a pair, may report the same pair: merge them.
+    // Several manifolds, or both triggers of a pair, may report the same pair: merge them. The
+    // reports of one collision pair keep their order (their points lie in it); the trigger
+    // reports of one pair are alike.
     std::vector<PairContact>& found = current.pairs;
     std::vector<ContactPoint>& points = current.points;
-    std::stable_sort(found.begin(), found.end(),
-                     [](const PairContact& x, const PairContact& y) { return x.key < y.key; });
+    std::sort(found.begin(), found.end(), [](const PairContact& x, const PairContact& y) {
+        if (!(x.key == y.key)) return x.key < y.key;
+        return x.first < y.first;
+    });
     size_t kept = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         if (kept > 0 && found[kept - 1].key == found[i].key) {
@@ -1113,16 +1117,13 @@ bool PhysicsWorld::Impl::HasPair(const PairKey& key) const {
 }
 
 void PhysicsWorld::Impl::Deliver(std::shared_ptr<ContactBatch> current) {
-    struct Event {
-        HookType type;
-        PairKey key;
-        ColliderState* a;
-        ColliderState* b;
-        bool withContacts;
-        uint32_t pair;
-    };
+    using Event = PairEvent;
     // Per kind (triggers, then collisions): exits, then enters, then stays.
-    std::vector<Event> groups[2][3];
+    auto& groups = eventGroups;
+    for (auto& kind : groups) {
+        for (auto& list : kind)
+            list.clear();
+    }
     // The deliveries share the step's contacts.
     const std::vector<PairContact>& found = current->pairs;
     std::vector<PairRecord>& next = nextPairs;
