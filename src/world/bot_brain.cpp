@@ -6,8 +6,8 @@
 #include "data/weapon_data.h"
 #include "network/room_access.h"
 #include "platform/physics/physics.h"
+#include "world/bot_enemy_search.h"
 #include "world/bot_entity.h"
-#include "world/gameplay_manager.h"
 
 namespace arena {
 
@@ -31,16 +31,8 @@ int BotEntity::NextSlotThatCanFire() const {
 }
 
 bool BotEntity::FindEnemy(CharacterEntity*& enemy) const {
-    enemy = nullptr;
-    GameplayManager* gameplay = GameplayManager::Singleton();
-    // The first living enemy in range, in collider order; the query stops there.
-    Physics::FirstOverlap(transform().position(), detectEnemyDistance, [&](Collider& collider) {
-        CharacterEntity* candidate = collider.GetComponentInParent<CharacterEntity>();
-        if (!candidate || candidate == this || candidate->hp() <= 0) return false;
-        if (gameplay && !gameplay->CanReceiveDamage(*candidate, this)) return false;
-        enemy = candidate;
-        return true;
-    });
+    // The first living enemy in range, in collider order.
+    enemy = EnemySearch::FirstEnemy(world(), *this, transform().position(), detectEnemyDistance);
     return enemy != nullptr;
 }
 

@@ -1,13 +1,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "world_fixture.h"
 
 namespace arena::testing {
 namespace {
 
-class BotBrainTest : public WorldFixture {};
+class BotBrainTest : public WorldFixture {
+protected:
+    // What one sphere query over the physics world gives for the seeker: the first collider, in
+    // the query's order, of another living character it may hurt.
+    CharacterEntity* ByPhysicsQuery(World& w, BotEntity* seeker) {
+        return In(w, [&] {
+            CharacterEntity* found = nullptr;
+            GameplayManager* gameplay = GameplayManager::Singleton();
+            Physics::FirstOverlap(
+                seeker->transform().position(), seeker->detectEnemyDistance, [&](Collider& c) {
+                    auto* candidate = c.GetComponentInParent<CharacterEntity>();
+                    if (!candidate || candidate == seeker || candidate->hp() <= 0) return false;
+                    if (gameplay && !gameplay->CanReceiveDamage(*candidate, seeker)) return false;
+                    found = candidate;
+                    return true;
+                });
+            return found;
+        });
+    }
+    CharacterEntity* EnemyOf(World& w, BotEntity* seeker) {
+        return In(w, [&] {
+            CharacterEntity* enemy = nullptr;
+            return seeker->FindEnemy(enemy) ? enemy : nullptr;
+        });
+    }
+};
 
 TEST_F(BotBrainTest, TheEnemyIsTheFirstValidCharacterFoundNotTheNearest) {
     World& w = StartOffline();
@@ -34,6 +62,84 @@ TEST_F(BotBrainTest, TheEnemyIsTheFirstValidCharacterFoundNotTheNearest) {
     Place(w, near, kQuiet + Vector3(3, 0, 0));
     Step(2);
     EXPECT_EQ(enemyOf(seeker), nullptr) << "beyond detectEnemyDistance";
+}
+
+TEST_F(BotBrainTest, TheSharedSearchFindsWhatASphereQueryFindsAsCollidersMoveComeAndGo) {
+    World& w = StartOffline();
+    Place(w, LocalCharacter(w), kQuiet + Vector3(-10, 0, 0));
+    BotEntity* seeker = AddBot(w, kQuiet, {"pistol"}, "Seeker");
+    std::vector<BotEntity*> others;
+    for (int i = 0; i < 5; ++i)
+        others.push_back(AddBot(w, kQuiet + Vector3(10, 0, 2.0f * i), {"pistol"}, "Other"));
+    for (BotEntity* b : others)
+        b->characteristic = BotEntity::Characteristic::NoneAttack;
+    seeker->characteristic = BotEntity::Characteristic::NoneAttack;
+    seeker->detectEnemyDistance = 2;
+    Step();
+    auto placeAll = [&](const std::vector<Vector3>& offsets) {
+        In(w, [&] {
+            for (size_t i = 0; i < others.size(); ++i)
+                others[i]->transform().SetPosition(kQuiet + offsets[i]);
+        });
+    };
+    const Vector3 away(0, 0, -12);
+
+    // Moved by hand between two queries, with no physics step in between: around the seeker,
+    // and on the very edge of its reach (the capsule's side 0.4 from its axis, its core 0.4 up).
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> offset(-2.8f, 2.8f);
+    const float edge = std::sqrt(2.4f * 2.4f - 0.4f * 0.4f);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<Vector3> offsets;
+        for (size_t i = 0; i < others.size(); ++i)
+            offsets.push_back(Vector3(offset(random), 0, offset(random)));
+        if (round % 3 == 0) offsets[round % others.size()] = Vector3(edge, 0, 0);
+        placeAll(offsets);
+        EXPECT_EQ(EnemyOf(w, seeker), ByPhysicsQuery(w, seeker)) << "round " << round;
+    }
+
+    // A collider enabled again comes after the others in the query's order.
+    placeAll({Vector3(1, 0, 0), Vector3(0, 0, 1.5f), away, away, away});
+    EXPECT_EQ(EnemyOf(w, seeker), others[0]);
+    In(w, [&] {
+        auto* capsule = others[0]->GetComponent<Collider>();
+        capsule->SetEnabled(false);
+        capsule->SetEnabled(true);
+    });
+    EXPECT_EQ(EnemyOf(w, seeker), others[1]);
+    EXPECT_EQ(ByPhysicsQuery(w, seeker), others[1]);
+
+    // A trigger below a character's object counts as that character: an arm reaching into the
+    // sphere from a character that stands out of reach; then taken off, then not counted when
+    // queries leave triggers out.
+    placeAll({away, away, Vector3(-4, 0, 0), away, away});
+    GameObject* arm = In(w, [&] {
+        others[2]->transform().SetRotation(Math::Euler(0, 90, 0));  // facing the seeker
+        GameObject& o = w.CreateGameObject("Arm", &others[2]->transform());
+        o.transform().SetLocalPosition(Vector3(0, 0.5f, 2.5f));
+        auto& box = o.AddComponent<BoxCollider>();
+        box.SetIsTrigger(true);
+        box.SetSize(Vector3(0.4f, 0.4f, 3));
+        return &o;
+    });
+    EXPECT_EQ(EnemyOf(w, seeker), others[2]);
+    EXPECT_EQ(ByPhysicsQuery(w, seeker), others[2]);
+    In(w, [&] { EnsurePhysics(w).SetQueriesHitTriggers(false); });
+    EXPECT_EQ(EnemyOf(w, seeker), nullptr);
+    EXPECT_EQ(ByPhysicsQuery(w, seeker), nullptr);
+    In(w, [&] {
+        EnsurePhysics(w).SetQueriesHitTriggers(true);
+        arm->transform().SetParent(nullptr);
+    });
+    EXPECT_EQ(EnemyOf(w, seeker), nullptr);
+    EXPECT_EQ(ByPhysicsQuery(w, seeker), nullptr);
+
+    // A character scaled up reaches further.
+    placeAll({away, away, away, Vector3(2.5f, 0, 0), away});
+    EXPECT_EQ(EnemyOf(w, seeker), nullptr);
+    In(w, [&] { others[3]->transform().SetLocalScale(Vector3(2)); });
+    EXPECT_EQ(EnemyOf(w, seeker), others[3]);
+    EXPECT_EQ(ByPhysicsQuery(w, seeker), others[3]);
 }
 
 TEST_F(BotBrainTest, InATeamMatchTeamMatesAreNeverChosen) {

@@ -48,6 +48,9 @@ public:
 
     // True for a behaviour that is enabled, on an object active in the hierarchy.
     bool isActiveAndEnabled() const;
+    // Where this component's last OnEnable falls among the world's (larger is later); 0 while
+    // it is not enabled (before OnEnable and after OnDisable).
+    uint64_t enableOrder() const { return enabledCalled_ ? enableOrder_ : 0; }
     virtual bool IsEnabled() const { return true; }
 
     template <class T>
@@ -87,6 +90,8 @@ private:
     std::string typeName_;
     bool awoken_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    uint64_t enableOrder_ = 0;
+    uint32_t enableLists_ = 0;  // bit per list of World::EnabledInOrder this is on
     bool started_ = false;
     bool destroyPending_ = false;
     bool destroyed_ = false;

@@ -46,6 +46,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
     gameObject().RefreshActiveInHierarchy();
+    ++gameObject().world().parentChanges_;
     if (worldPositionStays) {
         Quaternion parentRot = parent ? parent->rotation() : Math::Identity();
         Vector3 parentScale = parent ? parent->lossyScale() : Vector3(1);

@@ -161,7 +161,10 @@ GameObject& World::CreateGameObject(std::string name, Transform* parent) {
 
 void World::ComponentCameOrWent(Component& c) {
     for (TypeIndex& index : typeIndexes_) {
-        if (index.valid && index.matches(casts_, &c)) index.valid = false;
+        if ((index.valid || index.counted) && index.matches(casts_, &c)) {
+            index.valid = false;
+            ++index.version;
+        }
     }
 }
 
@@ -205,13 +208,49 @@ void World::RunEnable(Component& c) {
     if (!c.awoken_ || c.enabledCalled_ || c.destroyed_ || !c.IsEnabled()) return;
     if (!c.gameObject().activeInHierarchy()) return;
     c.enabledCalled_ = true;
+    c.enableOrder_ = ++enableCounter_;
+    for (size_t i = 0; i < enableLists_.size(); ++i) {
+        EnableList& list = enableLists_[i];
+        if (!list.matches(casts_, &c)) continue;
+        list.components.push_back(&c);
+        ++list.version;
+        c.enableLists_ |= 1u << i;
+    }
     c.OnEnable();
 }
 
 void World::RunDisable(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    for (size_t i = 0; c.enableLists_ && i < enableLists_.size(); ++i) {
+        if (!(c.enableLists_ & (1u << i))) continue;
+        EnableList& list = enableLists_[i];
+        list.components.erase(std::find(list.components.begin(), list.components.end(), &c));
+        ++list.version;
+        c.enableLists_ &= ~(1u << i);
+    }
     c.OnDisable();
+}
+
+World::EnableList& World::MakeEnableList(const std::type_info& type,
+                                         bool (*matches)(CastCache&, Component*)) {
+    assert(enableLists_.size() < 32);
+    const uint32_t bit = 1u << enableLists_.size();
+    EnableList& list = enableLists_.emplace_back();
+    list.type = &type;
+    list.matches = matches;
+    for (auto& o : objects_) {
+        if (!o) continue;
+        for (auto& c : o->components_) {
+            if (!c->enabledCalled_ || !matches(casts_, c.get())) continue;
+            list.components.push_back(c.get());
+            c->enableLists_ |= bit;
+        }
+    }
+    std::sort(
+        list.components.begin(), list.components.end(),
+        [](const Component* a, const Component* b) { return a->enableOrder_ < b->enableOrder_; });
+    return list;
 }
 
 void World::ActivateNew(const std::vector<GameObject*>& roots) {
@@ -372,6 +411,7 @@ GameObject* World::CopyObjects(const std::vector<GameObject*>& objects,
         std::unique_ptr<Component> copy = part.type->copy(*part.component);
         Component& c = *copy;
         c.awoken_ = c.enabledCalled_ = c.started_ = c.destroyPending_ = c.destroyed_ = false;
+        c.enableLists_ = 0;
         for (size_t& slot : c.dispatchIndex_)
             slot = SIZE_MAX;
         made[part.object]->AttachComponent(std::move(copy), false);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
     void TakeChangedTransforms(std::vector<Transform*>& out);
     void NoteTransformChanged(Transform& transform);
     RandomGenerator& random() { return random_; }
+    // Advances whenever an object changes parent.
+    uint64_t parentChanges() const { return parentChanges_; }
 
     // ---- objects ----
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -122,6 +125,14 @@ public:
     template <class T>
     std::vector<T*> FirstComponentOfTypePerObject() const;
     size_t objectCount() const;
+    // The enabled components that cast to T, in the order of their last OnEnable (see
+    // Component::enableOrder), kept up to date as components are enabled and disabled; version,
+    // when given, receives a count that advances at each change of the list.
+    template <class T>
+    const std::vector<Component*>& EnabledInOrder(uint64_t* version = nullptr);
+    // Advances whenever a component that casts to T comes or goes.
+    template <class T>
+    uint64_t ComponentsOfTypeVersion() const;
     // Type look-ups of this world's objects and systems go through here.
     CastCache& casts() { return casts_; }
     // Every live object, in creation order.
@@ -186,10 +197,21 @@ private:
         const std::type_info* type = nullptr;
         bool (*matches)(CastCache&, Component*) = nullptr;
         bool valid = false;
+        bool counted = false;  // its comings and goings are counted in version
+        uint64_t version = 0;
         std::vector<Component*> components;
     };
     template <class T>
+    TypeIndex& TypeIndexOf() const;
+    template <class T>
     const std::vector<Component*>& ComponentsOfType() const;
+    struct EnableList {
+        const std::type_info* type = nullptr;
+        bool (*matches)(CastCache&, Component*) = nullptr;
+        std::vector<Component*> components;
+        uint64_t version = 0;
+    };
+    EnableList& MakeEnableList(const std::type_info& type, bool (*matches)(CastCache&, Component*));
     void ComponentCameOrWent(Component& component);
     void ActivateNew(const std::vector<GameObject*>& roots);
     void RunAwake(GameObject& object);  // Awake then OnEnable for each component not yet awake
@@ -239,6 +261,9 @@ private:
     size_t objectHoles_ = 0;  // destroyed objects' places in objects_, squeezed out in bulk
     bool inEndOfFramePass_ = false;
     unsigned transformCounter_ = 0;
+    uint64_t parentChanges_ = 0;
+    uint64_t enableCounter_ = 0;
+    std::vector<EnableList> enableLists_;  // at most 32
     bool trackTransformChanges_ = false;
     std::vector<Transform*> changedTransforms_;  // each at its changeSlot_
     mutable CastCache casts_;
@@ -268,17 +293,27 @@ private:
 // ---- templates -------------------------------------------------------------------------------
 
 template <class T>
-const std::vector<Component*>& World::ComponentsOfType() const {
+World::TypeIndex& World::TypeIndexOf() const {
     const std::type_info* type = &typeid(T);
-    TypeIndex* index = nullptr;
     for (TypeIndex& i : typeIndexes_) {
-        if (i.type == type) index = &i;
+        if (i.type == type) return i;
     }
-    if (!index) {
-        index = &typeIndexes_.emplace_back();
-        index->type = type;
-        index->matches = [](CastCache& casts, Component* c) { return casts.Cast<T>(c) != nullptr; };
-    }
+    TypeIndex& index = typeIndexes_.emplace_back();
+    index.type = type;
+    index.matches = [](CastCache& casts, Component* c) { return casts.Cast<T>(c) != nullptr; };
+    return index;
+}
+
+template <class T>
+uint64_t World::ComponentsOfTypeVersion() const {
+    TypeIndex& index = TypeIndexOf<T>();
+    index.counted = true;
+    return index.version;
+}
+
+template <class T>
+const std::vector<Component*>& World::ComponentsOfType() const {
+    TypeIndex* index = &TypeIndexOf<T>();
     if (!index->valid) {
         index->components.clear();
         for (auto& o : objects_) {
@@ -328,6 +363,20 @@ std::vector<T*> World::FirstComponentOfTypePerObject() const {
         if (o->activeInHierarchy()) out.push_back(casts_.Cast<T>(c));
     }
     return out;
+}
+
+template <class T>
+const std::vector<Component*>& World::EnabledInOrder(uint64_t* version) {
+    EnableList* list = nullptr;
+    for (EnableList& l : enableLists_) {
+        if (l.type == &typeid(T)) list = &l;
+    }
+    if (!list) {
+        list = &MakeEnableList(
+            typeid(T), [](CastCache& casts, Component* c) { return casts.Cast<T>(c) != nullptr; });
+    }
+    if (version) *version = list->version;
+    return list->components;
 }
 
 template <class T, class... Args>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/engine/log.h"
 #include "test_components.h"
 
@@ -67,6 +69,56 @@ TEST(WorldTest, FixedStepsFollowAccumulatedGameTimeWithACap) {
     w.Step(10.0f);  // a stall is capped
     EXPECT_EQ(f.fixed, 3 + w.time().maxFixedStepsPerFrame);
     EXPECT_FLOAT_EQ(w.time().deltaTime, w.time().maximumDeltaTime);
+}
+
+TEST(WorldTest, EnabledComponentsAreListedInTheOrderTheyWereLastEnabled) {
+    World w(TestWorldOptions());
+    World::Scope scope(w);
+    GameObject& a = w.CreateGameObject("a");
+    GameObject& b = w.CreateGameObject("b");
+    Counter& first = a.AddComponent<Counter>();
+    Counter& second = b.AddComponent<Counter>();
+    Recorder& other = a.AddComponent<Recorder>();
+    // Asked for late, the list holds what was enabled before, in order.
+    uint64_t version = 0, before = 0;
+    auto counters = [&] {
+        std::vector<Component*> out = w.EnabledInOrder<Counter>(&version);
+        return out;
+    };
+    EXPECT_EQ(counters(), (std::vector<Component*>{&first, &second}));
+    EXPECT_GT(second.enableOrder(), first.enableOrder());
+    EXPECT_GT(other.enableOrder(), second.enableOrder());
+
+    // Enabled again, a component goes to the end; disabled, it has no place.
+    before = version;
+    first.SetEnabled(false);
+    EXPECT_EQ(first.enableOrder(), 0u);
+    EXPECT_EQ(counters(), (std::vector<Component*>{&second}));
+    EXPECT_NE(version, before);
+    first.SetEnabled(true);
+    EXPECT_EQ(counters(), (std::vector<Component*>{&second, &first}));
+    // Switching the object off disables its components; destroying them takes them out.
+    b.SetActive(false);
+    EXPECT_EQ(counters(), (std::vector<Component*>{&first}));
+    b.SetActive(true);
+    EXPECT_EQ(counters(), (std::vector<Component*>{&first, &second}));
+    before = version;
+    other.SetEnabled(false);  // not a Counter: the list does not change
+    counters();
+    EXPECT_EQ(version, before);
+    w.Destroy(&a);
+    w.Step(0.02f);
+    EXPECT_EQ(counters(), (std::vector<Component*>{&second}));
+
+    // Comings and goings by type, and parent changes, are counted.
+    const uint64_t counterVersion = w.ComponentsOfTypeVersion<Counter>();
+    const uint64_t recorderVersion = w.ComponentsOfTypeVersion<Recorder>();
+    b.AddComponent<Counter>();
+    EXPECT_NE(w.ComponentsOfTypeVersion<Counter>(), counterVersion);
+    EXPECT_EQ(w.ComponentsOfTypeVersion<Recorder>(), recorderVersion);
+    const uint64_t parents = w.parentChanges();
+    w.CreateGameObject("c").transform().SetParent(&b.transform());
+    EXPECT_NE(w.parentChanges(), parents);
 }
 
 TEST(WorldTest, LogCaptureSeesLevels) {
