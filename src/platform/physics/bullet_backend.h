@@ -4,7 +4,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -242,17 +241,18 @@ struct PhysicsWorld::Impl {
     // when an ancestor does, which the list of changed transforms names only at the ancestor.
     std::vector<physics_detail::BodyState*> nestedBodies;
     std::vector<physics_detail::ColliderState*> nestedColliders;
-    // The registered colliders and body on each object's transform, so that a changed transform
+    // The registered colliders and bodies on each object's transform, so that a changed transform
     // leads to them without looking through the object's components.
     struct OnTransform {
         std::vector<physics_detail::ColliderState*> colliders;
-        physics_detail::BodyState* body = nullptr;
+        std::vector<physics_detail::BodyState*> bodies;
     };
     std::unordered_map<const Transform*, OnTransform> onTransform;
 
     std::vector<physics_detail::PairRecord> pairs;  // sorted by key
     uint64_t removals = 0;  // bumped whenever a collider leaves, dropping its pairs
-    std::deque<physics_detail::Delivery> deliveries;
+    std::vector<physics_detail::Delivery> deliveries;
+    size_t nextDelivery = 0;  // the first of deliveries not yet delivered
     bool delivering = false;
     Stats lastStats;
 

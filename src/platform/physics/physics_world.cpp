@@ -255,6 +255,7 @@ btCollisionWorld& PhysicsWorld::Impl::WorldOf(const ColliderState& s) const {
 
 PhysicsWorld::Impl::~Impl() {
     deliveries.clear();
+    nextDelivery = 0;
     pairs.clear();
     for (auto& c : colliders) {
         if (c->object && c->inWorld) WorldOf(*c).removeCollisionObject(c->object.get());
@@ -323,9 +324,9 @@ void PhysicsWorld::Impl::Forget(const Transform& t, const Entry* e) {
     auto it = onTransform.find(&t);
     if (it == onTransform.end()) return;
     OnTransform& on = it->second;
-    if (on.body == e) on.body = nullptr;
+    std::erase(on.bodies, e);
     std::erase(on.colliders, e);
-    if (!on.body && on.colliders.empty()) onTransform.erase(it);
+    if (on.bodies.empty() && on.colliders.empty()) onTransform.erase(it);
 }
 
 void PhysicsWorld::Impl::MarkDirty(ColliderState& s) {
@@ -345,7 +346,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
     Access::Physics(rb) = &owner;
     BodyState& b = *state;
     bodies.push_back(std::move(state));
-    onTransform[&rb.transform()].body = &b;
+    onTransform[&rb.transform()].bodies.push_back(&b);
     MarkDirty(b);
     NoteNesting(b);
     // Colliders below now move with this body (unless a nearer body holds them).
@@ -767,7 +768,7 @@ void PhysicsWorld::Impl::CollectChanged() {
             // A body on one collider takes its layer from that collider's object.
             if (s->body) changedBodies.push_back(s->body);
         }
-        if (BodyState* b = it->second.body) {
+        for (BodyState* b : it->second.bodies) {
             NoteNesting(*b);
             changedBodies.push_back(b);
         }
@@ -1181,11 +1182,13 @@ void PhysicsWorld::Impl::RunDeliveries() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{delivering};
-    while (!deliveries.empty()) {
-        Delivery d = std::move(deliveries.front());
-        deliveries.pop_front();
+    // Deliveries queued by the hooks join the end of the list; it keeps its storage once empty.
+    while (nextDelivery < deliveries.size()) {
+        Delivery d = std::move(deliveries[nextDelivery++]);
         DeliverOne(d);
     }
+    deliveries.clear();
+    nextDelivery = 0;
 }
 
 namespace {
