@@ -4,7 +4,7 @@
 // in client processes of their own (cluster_load.cpp), niced below the servers, so the load is
 // not limited by one process's pumping. Reports:
 //  - delivered/expected for remote calls and for state updates sent in the measured seconds
-//    (with time to drain afterwards),
+//    (with time to drain afterwards), and what share of the 25 a second the clients did send,
 //  - the latency from send to arrival of every message counted (each carries its send time on
 //    the shared monotonic clock): p50, p99 and the largest, over all clients and over those of
 //    the probe process (as many rooms as room processes, one thread, not niced: what a player on a
@@ -80,7 +80,7 @@ struct Settings {
 struct Result {
     bool ok = false;
     std::string error;
-    double rpcDelivered = 0, stateDelivered = 0, messagesPerSecond = 0;
+    double rpcDelivered = 0, stateDelivered = 0, messagesPerSecond = 0, sentShare = 0;
     double p50 = 0, p99 = 0, max = 0;                 // every client
     double probeP50 = 0, probeP99 = 0, probeMax = 0;  // the probe process's clients
     double entrySeconds = 0, masterMicrosPerEntry = 0, redisMicrosPerEntry = 0;
@@ -175,6 +175,10 @@ public:
         r.stateDelivered =
             stateOut ? static_cast<double>(stateIn) / static_cast<double>(stateOut) : 0;
         r.messagesPerSecond = static_cast<double>(rpcIn + stateIn) / s_.seconds;
+        // What the clients got out of the 25 a second each they are to send (a starved client
+        // process sends late, and skips what it is over half a second behind on).
+        r.sentShare =
+            static_cast<double>(rpcOut / 10 + stateOut / 9) / (s_.rooms * 10.0 * 25.0 * s_.seconds);
         r.p50 = latency.Percentile(0.5);
         r.p99 = latency.Percentile(0.99);
         r.max = latency.Percentile(1.0);
@@ -344,6 +348,7 @@ void Report(benchmark::State& st, int processes) {
     st.counters["rpc_delivered"] = r.rpcDelivered;
     st.counters["state_delivered"] = r.stateDelivered;
     st.counters["msgs_per_s"] = r.messagesPerSecond;
+    st.counters["sent_share"] = r.sentShare;
     st.counters["latency_p50_us"] = r.p50;
     st.counters["latency_p99_us"] = r.p99;
     st.counters["latency_max_us"] = r.max;

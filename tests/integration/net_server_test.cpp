@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +175,32 @@ TEST_F(ServerProcess, ThreeClientsMeetAndANewMasterCarriesOnWhenTheMasterIsKille
     ASSERT_TRUE(WaitFor([&] { return c.seen.From(2, "StillHere"); }, 10, both));
     EXPECT_TRUE(b.client.InRoom());
     EXPECT_TRUE(c.client.InRoom());
+}
+
+// A hundred players connect at once to a server at its own pacing: all get in. (ENet hands
+// connections over one at a time; a pass that took only one would leave most of them waiting
+// past the handshake time-out.)
+TEST(ServerBurst, AHundredPlayersConnectingAtOnceAllGetIn) {
+    Child server({ARENA_SERVER_PATH, "--port", "0", "--max-peers-per-address", "200",
+                  "--handshake-rate", "1000", "--log-level", "warning"});
+    ASSERT_TRUE(WaitFor([&] { return ListeningPort(server) != 0; }, 10));
+    std::vector<std::unique_ptr<NetClient>> players;
+    for (int i = 0; i < 100; ++i) {
+        players.push_back(std::make_unique<NetClient>("p" + std::to_string(i)));
+        players.back()->client.ConnectToMaster("127.0.0.1", ListeningPort(server));
+    }
+    auto settled = [&] {
+        return std::all_of(players.begin(), players.end(), [](auto& p) {
+            return p->client.IsConnectedAndReady() || p->seen.disconnected;
+        });
+    };
+    ASSERT_TRUE(WaitFor(settled, 60, [&] {
+        for (auto& p : players)
+            p->Step();
+    }));
+    for (auto& p : players)
+        EXPECT_TRUE(p->client.IsConnectedAndReady())
+            << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
 }
 
 // The client's acknowledgement of the server's handshake answer (its second datagram) is lost:

@@ -28,6 +28,8 @@ constexpr size_t kChannels = LaneOrder::kChannels;
 constexpr size_t kMaxHeldSendBytes = 64 * 1024;
 // What the server's socket may hold between two passes (ENet's own is 256 KiB).
 constexpr size_t kServerReceiveBufferBytes = 4 << 20;
+// Times one pass reads the socket when connections and disconnections stop ENet's reads.
+constexpr int kMaxSocketReads = 64;
 // Datagrams a paced server lets wait in its socket between passes under load.
 constexpr double kPassDatagrams = 32;
 // How far past what a peer has delivered its messages may run on one channel (see
@@ -600,12 +602,22 @@ void EnetServer::Service(int timeoutMs) {
     // further socket calls: what the handlers queue leaves in one flush at the end, so each
     // peer gets one datagram per pass instead of one per message. Bounded, so that a flood of
     // traffic still lets the logic tick.
-    Impl::Servicing() = &s;
-    int got = enet_host_service(s.host, &ev, paced ? 0 : static_cast<enet_uint32>(timeoutMs));
-    Impl::Servicing() = nullptr;
-    s.PinHandshakes();
-    for (int handled = 0; got > 0 && handled < 8192;
-         ++handled, got = enet_host_check_events(s.host, &ev)) {
+    auto readSocket = [&](enet_uint32 waitMs) {
+        Impl::Servicing() = &s;
+        int events = enet_host_service(s.host, &ev, waitMs);
+        Impl::Servicing() = nullptr;
+        s.PinHandshakes();
+        return events;
+    };
+    int got = readSocket(paced ? 0 : static_cast<enet_uint32>(timeoutMs));
+    // ENet stops reading the socket at a connection or a disconnection, which it hands over one
+    // at a time: after one, the socket is read on once the events gathered are handled, so that
+    // a burst of players connecting is not taken one a pass.
+    bool readOn = false;
+    int reads = 1;
+    for (int handled = 0; got > 0 && handled < 8192; ++handled) {
+        readOn =
+            readOn || ev.type == ENET_EVENT_TYPE_CONNECT || ev.type == ENET_EVENT_TYPE_DISCONNECT;
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 ConfigureSession(ev.peer);
@@ -645,6 +657,12 @@ void EnetServer::Service(int timeoutMs) {
             }
             case ENET_EVENT_TYPE_NONE:
                 break;
+        }
+        got = enet_host_check_events(s.host, &ev);
+        if (got == 0 && readOn && reads < kMaxSocketReads) {
+            readOn = false;
+            ++reads;
+            got = readSocket(0);
         }
     }
     s.logic->Tick(s.Now());
