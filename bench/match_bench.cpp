@@ -107,16 +107,21 @@ void FrameCostBySize(benchmark::State& state) {
 }
 BENCHMARK(FrameCostBySize)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void FrameCostOfSize(benchmark::State& state) {
+// One match of this size, its mean and 99th percentile as the benchmark's counters.
+void MeasureOne(benchmark::State& state, int characters, bool autopilot) {
     std::optional<FrameCost> cost;
     for (auto _ : state)
-        cost = MeasureMatch(static_cast<int>(state.range(0)), true, kFrames);
+        cost = MeasureMatch(characters, autopilot, kFrames);
     if (!cost) {
         state.SkipWithError("the offline match did not start");
         return;
     }
     state.counters["mean_ms"] = cost->mean;
     state.counters["p99_ms"] = cost->p99;
+}
+
+void FrameCostOfSize(benchmark::State& state) {
+    MeasureOne(state, static_cast<int>(state.range(0)), true);
 }
 BENCHMARK(FrameCostOfSize)
     ->Name("FrameCost")
@@ -128,16 +133,7 @@ BENCHMARK(FrameCostOfSize)
     ->UseRealTime();
 
 void MatchCost(benchmark::State& state) {
-    const bool autopilot = state.range(0) != 0;
-    std::optional<FrameCost> cost;
-    for (auto _ : state)
-        cost = MeasureMatch(20, autopilot, kFrames);
-    if (!cost) {
-        state.SkipWithError("the offline match did not start");
-        return;
-    }
-    state.counters["mean_ms"] = cost->mean;
-    state.counters["p99_ms"] = cost->p99;
+    MeasureOne(state, 20, state.range(0) != 0);
 }
 BENCHMARK(MatchCost)
     ->ArgName("autopilot")

@@ -50,12 +50,14 @@ void UICharacterOverhead::Update() {
 
 void UICharacterOverheads::Update() {
     if (overheadPrefab.empty()) return;
-    std::erase_if(tracked_, [](const Ref<CharacterEntity>& c) { return !c; });
+    std::erase_if(tracked_, [this](const auto& t) {
+        if (t.second) return false;
+        trackedSet_.erase(t.first);
+        return true;
+    });
     for (CharacterEntity* c : world().FindObjectsOfType<CharacterEntity>()) {
-        bool known = std::any_of(tracked_.begin(), tracked_.end(),
-                                 [c](const Ref<CharacterEntity>& t) { return t.get() == c; });
-        if (known) continue;
-        tracked_.emplace_back(c);
+        if (!trackedSet_.insert(c).second) continue;
+        tracked_.emplace_back(c, Ref<CharacterEntity>(c));
         GameObject* o = world().Instantiate(overheadPrefab.name, Vector3(0, heightAbove, 0),
                                             Quaternion(1, 0, 0, 0), &c->transform());
         if (!o) continue;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/assets.h"
@@ -38,7 +40,10 @@ public:
     void Update() override;
 
 private:
-    std::vector<Ref<CharacterEntity>> tracked_;
+    // The characters given a plate, and the same as addresses for a quick look-up (one that
+    // is gone leaves both together).
+    std::vector<std::pair<const CharacterEntity*, Ref<CharacterEntity>>> tracked_;
+    std::unordered_set<const CharacterEntity*> trackedSet_;
 };
 
 void RegisterOverheadTypes(ComponentRegistry& registry);

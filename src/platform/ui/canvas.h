@@ -4,6 +4,8 @@
 // A canvas group fades, disables and hides from pointers everything below it.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine/game_object.h"
 #include "platform/ui/ui_node.h"
 
@@ -34,7 +36,9 @@ private:
     float scaleFactor_ = 1;
     Vector2 size_{0};
     bool visible_ = true;
-    int order_ = 0;  // enable order, to keep equal sorting orders stable
+    int order_ = 0;        // enable order, to keep equal sorting orders stable
+    bool nested_ = false;  // inside another canvas's tree, as found at nestingStamp_
+    uint64_t nestingStamp_ = 0;
 };
 
 class CanvasGroup : public Component, public UINode {

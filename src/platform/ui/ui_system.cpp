@@ -206,6 +206,16 @@ void UISystem::Layout() {
     filters_.clear();
     selectables_.clear();
     std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+    if (!canvases_.empty()) {
+        World& world = canvases_.front()->world();
+        const uint64_t parents = world.parentChanges();
+        const uint64_t canvases = world.ComponentsOfTypeVersion<Canvas>();
+        if (parents != seenParents_ || canvases != seenCanvases_) {
+            seenParents_ = parents;
+            seenCanvases_ = canvases;
+            ++nestingStamp_;
+        }
+    }
     // World-space canvases draw under the overlays; then by sorting order, then enable order.
     std::vector<Canvas*> order;
     for (auto& c : canvases_) {
@@ -216,10 +226,14 @@ void UISystem::Layout() {
         else if (canvas->isActiveAndEnabled() && !canvas->gameObject().IsDestroying()) {
             // A canvas inside another widget tree is laid out as part of that tree, unless no
             // ancestor is a canvas.
-            bool nested = false;
-            for (Transform* p = canvas->transform().parent(); p && !nested; p = p->parent())
-                nested = p->gameObject().GetComponent<Canvas>() != nullptr;
-            if (!nested) order.push_back(canvas);
+            if (canvas->nestingStamp_ != nestingStamp_) {
+                bool nested = false;
+                for (Transform* p = canvas->transform().parent(); p && !nested; p = p->parent())
+                    nested = p->gameObject().GetComponent<Canvas>() != nullptr;
+                canvas->nested_ = nested;
+                canvas->nestingStamp_ = nestingStamp_;
+            }
+            if (!canvas->nested_) order.push_back(canvas);
         }
     }
     std::stable_sort(order.begin(), order.end(), [](const Canvas* a, const Canvas* b) {

@@ -123,6 +123,9 @@ private:
     std::vector<Selectable*> selectables_;  // in drawing order, from the last layout
     bool mouseSeen_ = false;
     unsigned pass_ = 0;
+    // Where canvases sit changes only with parents and with canvases coming or going: counted
+    // here, a canvas's nesting is looked up again only when they changed.
+    uint64_t nestingStamp_ = 1, seenParents_ = 0, seenCanvases_ = 0;
     bool dirty_ = true;
     std::map<int, Pointer> pointers_;
     Ref<GameObject> selected_;
