@@ -203,23 +203,35 @@ TEST(ServerBurst, AHundredPlayersConnectingAtOnceAllGetIn) {
             << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
 }
 
-// The client's acknowledgement of the server's handshake answer (its second datagram) is lost:
-// the client takes itself for connected and says Hello, which the server, still waiting for the
-// acknowledgement, cannot take. The Hello proves the client's address, so the server answers
-// again and the client gets in, instead of waiting out its silence time-out.
-TEST_F(ServerProcess, AClientWhoseHandshakeAcknowledgementIsLostStillGetsIn) {
-    arena::testing::UdpProxy proxy(port_, {}, 1);
-    ASSERT_TRUE(proxy.ok());
-    proxy.DropToServer(2);
-    NetClient c("unlucky");
-    c.client.ConnectToMaster("127.0.0.1", proxy.port());
-    ASSERT_TRUE(WaitFor([&] { return c.client.IsConnectedAndReady() || c.seen.disconnected; }, 60,
-                        [&] {
-                            proxy.Pump();
-                            c.Step();
-                        }));
-    EXPECT_TRUE(c.client.IsConnectedAndReady()) << DisconnectCauseName(c.seen.cause);
-    EXPECT_EQ(proxy.counts().dropped, 1u);
+// Handshakes that go wrong on the way: the client's acknowledgement of the server's answer (its
+// second datagram) is lost, so the client takes itself for connected and says Hello, which the
+// server, still waiting for the acknowledgement, cannot take; or the link is so slow (a round
+// trip of 800 ms) that the client repeats its request before the answer arrives. Either way the
+// server answers again, the same answer, and the client gets in instead of waiting out its
+// silence time-out.
+TEST_F(ServerProcess, AClientGetsInWhenItsHandshakeIsLostOrLate) {
+    struct Case {
+        const char* what;
+        double delayMs;
+        uint64_t dropToServer;
+    };
+    for (const Case& c : {Case{"acknowledgement lost", 0, 2}, Case{"answer late", 400, 0}}) {
+        arena::testing::LinkConditions link;
+        link.delayMs = c.delayMs;
+        arena::testing::UdpProxy proxy(port_, link, 1);
+        ASSERT_TRUE(proxy.ok());
+        if (c.dropToServer) proxy.DropToServer(c.dropToServer);
+        NetClient player(c.what);
+        player.client.ConnectToMaster("127.0.0.1", proxy.port());
+        ASSERT_TRUE(WaitFor(
+            [&] { return player.client.IsConnectedAndReady() || player.seen.disconnected; }, 60,
+            [&] {
+                proxy.Pump();
+                player.Step();
+            }));
+        EXPECT_TRUE(player.client.IsConnectedAndReady())
+            << c.what << ": " << DisconnectCauseName(player.seen.cause);
+    }
 }
 
 // What one flush and one server pass carry is packed into datagrams up to the MTU: a burst of

@@ -303,8 +303,8 @@ struct EnetServer::Impl : ServerOutput {
         return self && self->host == host ? self->FilterDatagram() : 0;
     }
     // Sees every datagram before ENet does; 1 drops it. Connection requests: per-address rate,
-    // and a repeated request replaces its half-open peer, so that each request gets one answer
-    // of its own. Datagrams to half-open peers: see AnswerAgain.
+    // and a repeated request gets its half-open peer's answer again (each request gets one
+    // answer). Datagrams to half-open peers: see AnswerAgain.
     int FilterDatagram() {
         const uint8_t* data = host->receivedData;
         size_t length = host->receivedDataLength;
@@ -344,10 +344,15 @@ struct EnetServer::Impl : ServerOutput {
         b.tokens -= 1;
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer& peer = host->peers[i];
+            // The same request again (the client's resend, its answer late or lost): the answer
+            // goes again, the same one, so whichever of them the client takes, its
+            // acknowledgement finds this peer.
             if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
                 peer.address.host == address && peer.address.port == host->receivedAddress.port &&
-                peer.connectID == connect.connectID)
-                enet_peer_reset(&peer);
+                peer.connectID == connect.connectID) {
+                SendAnswerAgain(peer);
+                return 1;
+            }
         }
         handshakesPending = true;
         return 0;
@@ -363,14 +368,20 @@ struct EnetServer::Impl : ServerOutput {
         if (peer.address.host != host->receivedAddress.host ||
             peer.address.port != host->receivedAddress.port || session != peer.incomingSessionID)
             return;
+        SendAnswerAgain(peer);
+    }
+    // Makes a half-open peer's answer due now (ENet resends it on its next send), and its
+    // handshake time-out count from then; PinHandshakes pins it again once it is out.
+    void SendAnswerAgain(ENetPeer& peer) {
         for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
              c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
             if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
                 ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
                 continue;
-            // Due now: ENet resends it in this pass, before the pass ends.
+            command->sentTime = host->serviceTime;
             command->roundTripTimeout = 0;
+            peer.earliestTimeout = 0;
             peer.nextTimeout = host->serviceTime;
             handshakesPending = true;
         }
