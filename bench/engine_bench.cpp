@@ -30,10 +30,13 @@ void BM_UpdateDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
 
+class Passive : public Behaviour {};
+
 // Trees like a character's: a root, its model, the model's body part and an attachment below it,
 // each with a behaviour. Every frame dispatches FixedUpdate (when a step is due), Update and
-// LateUpdate to all of them; one item is one Update call.
-void BM_UpdateDispatchTrees(benchmark::State& state) {
+// LateUpdate to all of them. With `mixed`, each node also carries two components with no frame
+// hook of their own (as a collider and a renderer are in a match), which the passes leave out.
+void RunUpdateDispatchTrees(benchmark::State& state, bool mixed) {
     const int trees = static_cast<int>(state.range(0));
     constexpr int kDepth = 4;
     World world;
@@ -41,7 +44,9 @@ void BM_UpdateDispatchTrees(benchmark::State& state) {
         Transform* parent = nullptr;
         for (int level = 0; level < kDepth; ++level) {
             GameObject& o = world.CreateGameObject("node", parent);
+            if (mixed) o.AddComponent<Passive>();
             o.AddComponent<Ticker>();
+            if (mixed) o.AddComponent<Passive>();
             parent = &o.transform();
         }
     }
@@ -53,34 +58,12 @@ void BM_UpdateDispatchTrees(benchmark::State& state) {
     state.counters["ns_per_update"] =
         benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_UpdateDispatchTrees(benchmark::State& state) {
+    RunUpdateDispatchTrees(state, false);
+}
 BENCHMARK(BM_UpdateDispatchTrees)->Arg(2500);
-
-// The same trees as objects in a match carry them: beside each node's behaviour, two components
-// with no frame hook of their own (a collider, a renderer), which the passes leave out. One item
-// is one Update call.
-class Passive : public Behaviour {};
-
 void BM_UpdateDispatchTreesMixed(benchmark::State& state) {
-    const int trees = static_cast<int>(state.range(0));
-    constexpr int kDepth = 4;
-    World world;
-    for (int i = 0; i < trees; ++i) {
-        Transform* parent = nullptr;
-        for (int level = 0; level < kDepth; ++level) {
-            GameObject& o = world.CreateGameObject("node", parent);
-            o.AddComponent<Passive>();
-            o.AddComponent<Ticker>();
-            o.AddComponent<Passive>();
-            parent = &o.transform();
-        }
-    }
-    world.Step(0.016f);
-    for (auto _ : state)
-        world.Step(0.016f);
-    const double updates = static_cast<double>(state.iterations()) * trees * kDepth;
-    state.SetItemsProcessed(static_cast<int64_t>(updates));
-    state.counters["ns_per_update"] =
-        benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RunUpdateDispatchTrees(state, true);
 }
 BENCHMARK(BM_UpdateDispatchTreesMixed)->Arg(2500);
 

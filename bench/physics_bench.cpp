@@ -130,6 +130,14 @@ void BM_OverlapSphere1000(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphere1000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Reports one item per query, and the time of one as "per_query".
+void CountQueries(benchmark::State& state, size_t count) {
+    const double queries = static_cast<double>(count);
+    state.SetItemsProcessed(static_cast<int64_t>(count));
+    state.counters["per_query"] =
+        benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // What bots do between two steps: each character in turn looks for enemies within 6 units and
 // then turns, so every query follows a moved transform and (with the sync on) must see it. One
 // item is one query.
@@ -147,10 +155,7 @@ void BM_OverlapSphereAfterMove(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(found);
-    const double queries = static_cast<double>(state.iterations() * arena.characters.size());
-    state.SetItemsProcessed(static_cast<int64_t>(queries));
-    state.counters["per_query"] =
-        benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountQueries(state, state.iterations() * arena.characters.size());
 }
 BENCHMARK(BM_OverlapSphereAfterMove)->Unit(benchmark::kMicrosecond);
 
@@ -176,10 +181,7 @@ void BM_FirstOverlapAfterMove(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(found);
-    const double queries = static_cast<double>(state.iterations() * arena.characters.size());
-    state.SetItemsProcessed(static_cast<int64_t>(queries));
-    state.counters["per_query"] =
-        benchmark::Counter(queries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountQueries(state, state.iterations() * arena.characters.size());
 }
 // Arg 1: in the crowd, where each query meets dozens of characters.
 BENCHMARK(BM_FirstOverlapAfterMove)

@@ -377,22 +377,8 @@ protected:
     int RoomProcesses() const override { return 0; }
 };
 
-uint16_t FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 TEST_F(ClusterBehindProxy, APlayerCutOffFromItsRoomProcessGetsBackInThere) {
-    const uint16_t roomPort = FreeUdpPort();
+    const uint16_t roomPort = FreePort(SOCK_DGRAM);
     arena::testing::UdpProxy proxy(roomPort, {}, 7);
     ASSERT_TRUE(proxy.ok());
     const std::string publicAddress = "127.0.0.1:" + std::to_string(proxy.port());

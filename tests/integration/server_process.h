@@ -20,9 +20,9 @@
 
 namespace arena::net {
 
-// A TCP port nobody listens on right now (for a Redis of a test's own).
-inline uint16_t FreeTcpPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A loopback port of the socket type (SOCK_STREAM, SOCK_DGRAM) nobody holds right now.
+inline uint16_t FreePort(int type) {
+    int fd = socket(AF_INET, type, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -33,6 +33,11 @@ inline uint16_t FreeTcpPort() {
         port = ntohs(a.sin_port);
     close(fd);
     return port;
+}
+
+// A TCP port nobody listens on right now (for a Redis of a test's own).
+inline uint16_t FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
 }
 
 // A child process whose output (stdout and stderr) the test reads line by line, and whose

@@ -373,17 +373,23 @@ struct EnetServer::Impl : ServerOutput {
     // Makes a half-open peer's answer due now (ENet resends it on its next send), and its
     // handshake time-out count from then; PinHandshakes pins it again once it is out.
     void SendAnswerAgain(ENetPeer& peer) {
-        for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
-             c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
-            auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
-            if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
-                ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
-                continue;
-            command->sentTime = host->serviceTime;
-            command->roundTripTimeout = 0;
+        ForEachAnswer(peer, [&](ENetOutgoingCommand& command) {
+            command.sentTime = host->serviceTime;
+            command.roundTripTimeout = 0;
             peer.earliestTimeout = 0;
             peer.nextTimeout = host->serviceTime;
             handshakesPending = true;
+        });
+    }
+    // Visits the handshake answers (verify-connect commands) a half-open peer has sent.
+    template <class Visit>
+    static void ForEachAnswer(ENetPeer& peer, Visit visit) {
+        for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
+             c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
+            if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) ==
+                ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
+                visit(*command);
         }
     }
     // Whether a datagram for a connected peer carries a message more than kMaxReliableAhead
@@ -487,21 +493,15 @@ struct EnetServer::Impl : ServerOutput {
             ENetPeer& peer = host->peers[i];
             if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
             bool sent = false;
-            for (ENetListIterator c = enet_list_begin(&peer.sentReliableCommands);
-                 c != enet_list_end(&peer.sentReliableCommands); c = enet_list_next(c)) {
-                auto* command = reinterpret_cast<ENetOutgoingCommand*>(c);
-                if ((command->command.header.command & ENET_PROTOCOL_COMMAND_MASK) !=
-                    ENET_PROTOCOL_COMMAND_VERIFY_CONNECT)
-                    continue;
-                if (command->roundTripTimeout == 0) {
-                    handshakesPending = true;  // due again (AnswerAgain), not sent yet
-                    sent = true;
-                    continue;
-                }
-                command->roundTripTimeout = kHandshakeTimeoutMs;
-                command->roundTripTimeoutLimit = kHandshakeTimeoutMs;
+            ForEachAnswer(peer, [&](ENetOutgoingCommand& command) {
                 sent = true;
-            }
+                if (command.roundTripTimeout == 0) {
+                    handshakesPending = true;  // due again (AnswerAgain), not sent yet
+                    return;
+                }
+                command.roundTripTimeout = kHandshakeTimeoutMs;
+                command.roundTripTimeoutLimit = kHandshakeTimeoutMs;
+            });
             if (!sent) {
                 handshakesPending = true;  // not on the wire yet: look again next pass
                 continue;

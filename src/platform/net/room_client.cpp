@@ -87,6 +87,26 @@ RoomClient::~RoomClient() {
     if (connection_) connection_->Disconnect();
 }
 
+std::unique_ptr<NetworkRoom> RoomClient::RoomFromJoined(const JoinedRoom& joined) const {
+    auto room = std::make_unique<NetworkRoom>();
+    room->name = joined.roomName;
+    room->address = joined.address.empty() ? roomAddress_ : joined.address;
+    room->maxPlayers = joined.maxPlayers;
+    room->isOpen = joined.isOpen;
+    room->isVisible = joined.isVisible;
+    room->lobbyKeys = joined.lobbyKeys;
+    room->customProperties = joined.properties;
+    room->masterActor = joined.masterActor;
+    for (auto& p : joined.players)
+        room->players.push_back(
+            NetworkPlayer{p.actor, p.nickname, p.userId, p.properties, false, false, p.inactive});
+    std::sort(room->players.begin(), room->players.end(),
+              [](const NetworkPlayer& a, const NetworkPlayer& b) {
+                  return a.actorNumber < b.actorNumber;
+              });
+    return room;
+}
+
 void RoomClient::Log(int level, const std::string& line) const {
     if (settings_.log) {
         settings_.log(level, line);
@@ -553,24 +573,9 @@ void RoomClient::ApplyMessage(Message& message) {
                     return;
                 }
                 hop_ = Hop::None;
-                room_ = std::make_unique<NetworkRoom>();
+                room_ = RoomFromJoined(m);
                 methods_.clear();
                 methodNumbers_.clear();
-                room_->name = m.roomName;
-                room_->address = m.address.empty() ? roomAddress_ : m.address;
-                room_->maxPlayers = m.maxPlayers;
-                room_->isOpen = m.isOpen;
-                room_->isVisible = m.isVisible;
-                room_->lobbyKeys = m.lobbyKeys;
-                room_->customProperties = m.properties;
-                room_->masterActor = m.masterActor;
-                for (auto& p : m.players)
-                    room_->players.push_back(NetworkPlayer{p.actor, p.nickname, p.userId,
-                                                           p.properties, false, false, p.inactive});
-                std::sort(room_->players.begin(), room_->players.end(),
-                          [](const NetworkPlayer& a, const NetworkPlayer& b) {
-                              return a.actorNumber < b.actorNumber;
-                          });
                 localActor_ = m.localActor;
                 nextViewId_ = 0;
                 rejoin_ = Rejoin{host_,        m.roomName,       port_,

@@ -210,6 +210,8 @@ private:
     void Apply(Incoming& incoming);
     void ApplyMessage(Message& message);
     void EndConnection(DisconnectCause cause);
+    // The room as an entry (first or again) describes it.
+    std::unique_ptr<NetworkRoom> RoomFromJoined(const JoinedRoom& joined) const;
     // Reconnect (reconnect.cpp).
     bool StartRejoin();
     void ServiceRejoin();

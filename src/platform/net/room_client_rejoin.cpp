@@ -1,7 +1,6 @@
 // Getting back into a room after the connection dropped: the client keeps its room, connects
 // to the same server again and takes its place back with the secret the room gave it, for up
 // to the room's reconnect grace (docs/protocol.md, "Reconnect").
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/net/room_client.h"
@@ -70,22 +69,7 @@ void RoomClient::GiveUpRejoin(const std::string& why) {
 }
 
 void RoomClient::ApplyRejoined(const JoinedRoom& joined, int32_t previousMaster) {
-    room_ = std::make_unique<NetworkRoom>();
-    room_->name = joined.roomName;
-    room_->address = joined.address.empty() ? roomAddress_ : joined.address;
-    room_->maxPlayers = joined.maxPlayers;
-    room_->isOpen = joined.isOpen;
-    room_->isVisible = joined.isVisible;
-    room_->lobbyKeys = joined.lobbyKeys;
-    room_->customProperties = joined.properties;
-    room_->masterActor = joined.masterActor;
-    for (auto& p : joined.players)
-        room_->players.push_back(
-            NetworkPlayer{p.actor, p.nickname, p.userId, p.properties, false, false, p.inactive});
-    std::sort(room_->players.begin(), room_->players.end(),
-              [](const NetworkPlayer& a, const NetworkPlayer& b) {
-                  return a.actorNumber < b.actorNumber;
-              });
+    room_ = RoomFromJoined(joined);
     // The same actor: its view ids go on from where they were, so nothing it made is reused.
     localActor_ = joined.localActor;
     // The room's method numbers come again right after, as to a joiner.
