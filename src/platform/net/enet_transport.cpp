@@ -61,8 +61,7 @@ void ConfigureSession(ENetPeer* peer) {
 // still waits (and a loss then can end the session). While the other side is being heard from,
 // a packet's wait is brought back to the current round-trip time-out: what an outage held up
 // is sent again at once, and a live link retransmits at the pace of its round trip.
-void ReviveRetransmissions(ENetPeer* peer) {
-    enet_uint32 now = enet_time_get();
+void ReviveRetransmissions(ENetPeer* peer, enet_uint32 now) {
     if (peer->state != ENET_PEER_STATE_CONNECTED ||
         ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) > 250)
         return;
@@ -140,11 +139,21 @@ public:
         // A caller that never flushes still gets its messages out, in MTU-sized batches.
         if (heldBytes_ >= kMaxHeldSendBytes) Release();
     }
+    // One socket pass per round of polls: once the events a pass gathered are handed out, the
+    // next poll answers "nothing more" without reading the socket again, so a caller's
+    // `while (Poll(ev))` costs one read (and one empty one) however many events it drains.
     bool Poll(TransportEvent& event) override {
-        Pump();
-        if (events_.empty()) return false;
+        if (events_.empty()) {
+            if (drained_) {
+                drained_ = false;
+                return false;
+            }
+            Pump();
+            if (events_.empty()) return false;
+        }
         event = std::move(events_.front());
         events_.pop_front();
+        drained_ = events_.empty();
         return true;
     }
     void Flush() override {
@@ -184,9 +193,15 @@ private:
     }
     void Pump() {
         if (!host_ || !peer_) return;
-        if (connected_) ReviveRetransmissions(peer_);
+        // The time of the last pass is close enough for a heuristic, and spares a clock read.
+        if (connected_) ReviveRetransmissions(peer_, host_->serviceTime);
+        // One pass reads all the socket holds; what it gathered is then taken without further
+        // socket calls, except after a connection or disconnection, where ENet stops reading.
         ENetEvent ev;
-        while (peer_ && enet_host_service(host_, &ev, 0) > 0) {
+        int got = enet_host_service(host_, &ev, 0);
+        while (peer_ && got > 0) {
+            const bool stopped =
+                ev.type == ENET_EVENT_TYPE_CONNECT || ev.type == ENET_EVENT_TYPE_DISCONNECT;
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
                     connected_ = true;
@@ -228,6 +243,9 @@ private:
                 case ENET_EVENT_TYPE_NONE:
                     break;
             }
+            if (peer_)
+                got =
+                    stopped ? enet_host_service(host_, &ev, 0) : enet_host_check_events(host_, &ev);
         }
     }
 
@@ -251,6 +269,7 @@ private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
+    bool drained_ = false;  // the last poll handed out the last event of a socket pass
     LaneOrder order_;
     std::deque<TransportEvent> events_;
     struct Held {
@@ -681,8 +700,9 @@ void EnetServer::Service(int timeoutMs) {
     double now = s.Now();
     if (now >= s.nextRevive) {
         s.nextRevive = now + 0.1;
+        const enet_uint32 clock = enet_time_get();
         for (auto& [id, peer] : s.peers)
-            ReviveRetransmissions(peer);
+            ReviveRetransmissions(peer, clock);
     }
     enet_host_flush(s.host);
     if (paced) {
