@@ -201,6 +201,34 @@ TEST(ServerBurst, AHundredPlayersConnectingAtOnceAllGetIn) {
     for (auto& p : players)
         EXPECT_TRUE(p->client.IsConnectedAndReady())
             << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
+
+    // The first ninety leave and as many others come: they are seated where the leavers were,
+    // and the last ten, in the highest seats, are still heard.
+    for (int i = 0; i < 90; ++i)
+        players[static_cast<size_t>(i)]->client.Disconnect();
+    for (int i = 0; i < 90; ++i) {
+        auto& p = players[static_cast<size_t>(i)];
+        p = std::make_unique<NetClient>("q" + std::to_string(i));
+        p->client.ConnectToMaster("127.0.0.1", ListeningPort(server));
+    }
+    ASSERT_TRUE(WaitFor(settled, 60, [&] {
+        for (auto& p : players)
+            p->Step();
+    }));
+    for (auto& p : players)
+        ASSERT_TRUE(p->client.IsConnectedAndReady())
+            << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
+    NetClient& old = *players.back();
+    NetClient& fresh = *players.front();
+    old.client.CreateRoom("seats", RoomOptions{});
+    ASSERT_TRUE(WaitFor([&] { return old.client.InRoom(); }, 10, [&] { old.Step(); }));
+    fresh.client.JoinRoom("seats");
+    EXPECT_TRUE(WaitFor(
+        [&] { return fresh.client.InRoom() && old.client.CurrentRoom()->PlayerCount() == 2; }, 10,
+        [&] {
+            old.Step();
+            fresh.Step();
+        }));
 }
 
 // Handshakes that go wrong on the way: the client's acknowledgement of the server's answer (its

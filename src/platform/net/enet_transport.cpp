@@ -32,6 +32,8 @@ constexpr size_t kServerReceiveBufferBytes = 4 << 20;
 constexpr int kMaxSocketReads = 64;
 // Datagrams a paced server lets wait in its socket between passes under load.
 constexpr double kPassDatagrams = 32;
+// Free peer slots kept inside the range ENet walks (see FitPeerRange).
+constexpr size_t kSparePeerSlots = 32;
 // How far past what a peer has delivered its messages may run on one channel (see
 // RunsTooFarAhead).
 constexpr uint16_t kMaxReliableAhead = 1024;
@@ -295,6 +297,7 @@ std::shared_ptr<ClientTransport> MakeEnetClientTransport() {
 
 struct EnetServer::Impl : ServerOutput {
     ENetHost* host = nullptr;
+    size_t slots = 0;  // the peer slots the host was made with
     std::unique_ptr<ServerLogic> logic;
     std::unordered_map<PeerId, ENetPeer*> peers;
     std::unordered_map<PeerId, LaneOrder> orders;
@@ -374,7 +377,21 @@ struct EnetServer::Impl : ServerOutput {
             }
         }
         handshakesPending = true;
+        // ENet seats the new peer in the lowest free slot of its range: one more slot keeps one
+        // free however many requests a pass takes.
+        host->peerCount = std::min(slots, host->peerCount + 1);
         return 0;
+    }
+    // ENet walks every slot of its range (host->peerCount) several times a pass, to send, to
+    // time out, to seat a new peer; with thousands of slots and a pass per arrival the walks
+    // cost more than the traffic. Peers are seated in the lowest free slot, so the slots in use
+    // gather at the bottom: the range ends a few free slots past the highest one in use, and
+    // every slot beyond it is free (reset), so no walk misses a peer.
+    void FitPeerRange() {
+        size_t top = host->peerCount;
+        while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED)
+            --top;
+        host->peerCount = std::min(slots, top + kSparePeerSlots);
     }
     // A half-open peer that sends on its session has had the answer (the peer id and session
     // come with it), but its acknowledgement was lost: it thinks itself connected, and what it
@@ -530,7 +547,9 @@ struct EnetServer::Impl : ServerOutput {
     }
 
     ~Impl() override {
-        if (host) enet_host_destroy(host);
+        if (!host) return;
+        host->peerCount = slots;  // every slot is reset and freed
+        enet_host_destroy(host);
     }
     double Now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -588,6 +607,8 @@ std::unique_ptr<EnetServer> EnetServer::Start(const Options& options, ServerConf
         if (error) *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
         return nullptr;
     }
+    impl->slots = slots;
+    impl->FitPeerRange();
     impl->host->maximumPacketSize = kMaxMessageBytes;
     impl->host->maximumWaitingData = kMaxWaitingDataBytes;
     // Room for a burst (thousands of players connecting at once) while a pass is busy; the
@@ -633,6 +654,7 @@ void EnetServer::Service(int timeoutMs) {
     // peer gets one datagram per pass instead of one per message. Bounded, so that a flood of
     // traffic still lets the logic tick.
     auto readSocket = [&](enet_uint32 waitMs) {
+        s.FitPeerRange();
         Impl::Servicing() = &s;
         int events = enet_host_service(s.host, &ev, waitMs);
         Impl::Servicing() = nullptr;
