@@ -539,15 +539,17 @@ void SimpleRoomNetworkManager::OnDisconnected(net::DisconnectCause cause) {
         if (!offlineScene.sceneName.empty() &&
             world().activeSceneName() != offlineScene.sceneName) {
             Debug::LogError(std::string("Connection to the server lost (") +
-                            net::DisconnectCauseName(cause) + "): back to the menu");
+                            net::DisconnectCauseName(cause) + "): the match is over");
             world().LoadScene(offlineScene.sceneName);
         }
         events().onConnectionError.Invoke(cause);
         // A room's process that went away leaves its region's master up: the player is taken
-        // back to the lobby there, the error still shown.
+        // back to the lobby there, the error still shown; otherwise to the menu.
         if (RoomService* client = Rooms(); client && client->ReconnectToLobby()) {
             Debug::Log("The room's server is gone: back to the lobby");
             events().onConnectingToMaster.Invoke();
+        } else {
+            Debug::Log("Back to the menu");
         }
     } else {
         if (world().activeSceneName() != offlineScene.sceneName)

@@ -177,7 +177,7 @@ bool RoomClient::ConnectToMaster(const std::string& host, uint16_t port) {
 bool RoomClient::ReconnectToLobby() {
     if (!lobbyElsewhere_ || offline_ || state_ != ClientState::Disconnected || connection_)
         return false;
-    Log(0, "back to the lobby at " + masterHost_ + ":" + std::to_string(masterPort_));
+    Log(0, "connecting to the lobby at " + masterHost_ + ":" + std::to_string(masterPort_));
     transport_.reset();
     return StartConnection(masterHost_, masterPort_);
 }
