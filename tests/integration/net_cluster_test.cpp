@@ -285,6 +285,31 @@ TEST_F(Cluster, ARoomIsJoinableByNameOnceItsCreatorIsIn) {
             << (j->seen.failures.empty() ? "" : j->seen.failures.back());
 }
 
+// The master refuses what the directory does not allow, with the reason, and the player stays
+// on the master: a taken title, a full room; a room without a title gets one of its own.
+TEST_F(Cluster, TheMasterRefusesATakenTitleAndAFullRoom) {
+    Player host("hal"), guest("gus"), third("tom"), untitled("una");
+    auto all = Stepping(host, guest, third, untitled);
+    for (Player* p : {&host, &guest, &third, &untitled})
+        Connect(*p);
+    RoomOptions pair;
+    pair.maxPlayers = 2;
+    host.client.CreateRoom("pair", pair);
+    untitled.client.CreateRoom("", {});
+    ASSERT_TRUE(WaitFor([&] { return host.client.InRoom() && untitled.client.InRoom(); }, 10, all));
+    EXPECT_EQ(untitled.client.CurrentRoom()->name.rfind("room-", 0), 0u);
+    guest.client.JoinRoom("pair");
+    ASSERT_TRUE(WaitFor([&] { return guest.client.InRoom(); }, 10, all));
+
+    third.client.CreateRoom("pair", {});
+    ASSERT_TRUE(WaitFor([&] { return !third.seen.failures.empty(); }, 10, all));
+    EXPECT_NE(third.seen.failures.back().find("already exists"), std::string::npos);
+    third.client.JoinRoom("pair");
+    ASSERT_TRUE(WaitFor([&] { return third.seen.failures.size() == 2; }, 10, all));
+    EXPECT_NE(third.seen.failures.back().find("is full (2 players)"), std::string::npos);
+    EXPECT_EQ(third.client.State(), ClientState::ConnectedToMaster);
+}
+
 TEST_F(Cluster, RoomProcessesAdmitOnlyWhomTheMasterSent) {
     Player direct("dan");
     direct.client.ConnectToMaster("127.0.0.1", ListeningPort(*rooms_[0]));

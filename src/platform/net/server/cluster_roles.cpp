@@ -177,35 +177,24 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Create(const CreateRoom& m,
     if (least == processes.end())
         return OperationFailed{op, ErrorCode::InvalidOperation,
                                "no room process is up in region " + settings_.region};
-    CreateRoom create = m;
-    RedisReply reply;
-    if (create.name.empty()) {
-        // Unique in the region: random, and checked.
-        for (int tries = 0; tries < 8 && create.name.empty(); ++tries) {
-            std::string name = "room-" + NewTicket().substr(0, 10);
-            if (!redis_.Run(now_, {"EXISTS", keys_.Room(name)}, reply)) return Unreachable(op);
-            if (reply.integer == 0) create.name = name;
-        }
-        if (create.name.empty())
-            return OperationFailed{op, ErrorCode::InvalidOperation, "no free room name"};
-    } else {
-        if (!redis_.Run(now_, {"EXISTS", keys_.Room(create.name)}, reply)) return Unreachable(op);
-        if (reply.integer != 0)
-            return OperationFailed{op, ErrorCode::RoomNameTaken,
-                                   "a room named \"" + create.name + "\" already exists"};
-    }
-    // The name is held (with the creator's place) until the room process reports the room.
     const int64_t capacity = m.options.maxPlayers == 0 ? kMaxPlayersPerRoom : m.options.maxPlayers;
-    const std::string key = keys_.Room(create.name);
-    std::vector<RedisReply> replies;
-    if (!redis_.Pipeline(now_,
-                         {{"HSET", key, "process", least->id, "players", "1", "capacity",
-                           std::to_string(capacity)},
-                          {"PEXPIRE", key,
-                           std::to_string(static_cast<int64_t>(settings_.ticketSeconds * 1500))}},
-                         replies))
-        return Unreachable(op);
-    return Ticket(op, create.name, *least, userId, create);
+    // A room without a title gets one, unique in the region: random, and checked.
+    const int tries = m.name.empty() ? 8 : 1;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        CreateRoom create = m;
+        if (create.name.empty()) create.name = "room-" + NewTicket().substr(0, 10);
+        // The name is held (with the creator's place) until the room process reports the room.
+        Admission a = Admit(op, create.name, least->id, userId, create, capacity);
+        if (a.code == 1) return a.route;
+        if (a.code == -3)
+            return OperationFailed{op, ErrorCode::InvalidOperation,
+                                   "the room process went away: try again shortly"};
+        if (a.code != -4) return Unreachable(op);
+        if (!m.name.empty())
+            return OperationFailed{op, ErrorCode::RoomNameTaken,
+                                   "a room named \"" + m.name + "\" already exists"};
+    }
+    return OperationFailed{op, ErrorCode::InvalidOperation, "no free room name"};
 }
 
 std::variant<RoomRoute, OperationFailed> MasterRole::Join(const JoinRoom& m,
@@ -218,23 +207,22 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Join(const JoinRoom& m,
         return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.name + "\""};
     if (!room->entry.isOpen)
         return OperationFailed{op, ErrorCode::RoomClosed, "room \"" + m.name + "\" is closed"};
-    std::vector<ProcessRecord> processes;
-    if (!ReadProcesses(redis_, now_, keys_, processes)) return Unreachable(op);
-    auto process = std::find_if(processes.begin(), processes.end(),
-                                [&](const ProcessRecord& p) { return p.id == room->process; });
-    if (process == processes.end())
-        return OperationFailed{op, ErrorCode::RoomNotFound,
-                               "room \"" + m.name + "\" is gone with its room process"};
-    RedisReply reply;
-    if (!redis_.Run(now_, {"EVAL", kReservePlaceScript, "1", keys_.Room(m.name)}, reply))
-        return Unreachable(op);
-    if (reply.type != RedisReply::Type::Integer || reply.integer == -2)
-        return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.name + "\""};
-    if (reply.integer == -1)
-        return OperationFailed{
-            op, ErrorCode::RoomFull,
-            "room \"" + m.name + "\" is full (" + std::to_string(room->capacity) + " players)"};
-    return Ticket(op, m.name, *process, userId, m);
+    Admission a = Admit(op, m.name, room->process, userId, m);
+    switch (a.code) {
+        case 1:
+            return a.route;
+        case -1:
+            return OperationFailed{
+                op, ErrorCode::RoomFull,
+                "room \"" + m.name + "\" is full (" + std::to_string(room->capacity) + " players)"};
+        case -2:
+            return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.name + "\""};
+        case -3:
+            return OperationFailed{op, ErrorCode::RoomNotFound,
+                                   "room \"" + m.name + "\" is gone with its room process"};
+        default:
+            return Unreachable(op);
+    }
 }
 
 std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandomRoom& m,
@@ -248,36 +236,48 @@ std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandom
         if (!r.isVisible || !r.entry.isOpen || r.entry.playerCount >= r.capacity) continue;
         if (m.maxPlayers != 0 && r.entry.maxPlayers != m.maxPlayers) continue;
         if (!Matches(m.expected, r.entry.lobbyProperties)) continue;
-        auto process = std::find_if(snapshot_.processes.begin(), snapshot_.processes.end(),
-                                    [&](const ProcessRecord& p) { return p.id == r.process; });
-        if (process == snapshot_.processes.end()) continue;
-        RedisReply reply;
-        if (!redis_.Run(now_, {"EVAL", kReservePlaceScript, "1", keys_.Room(r.entry.name)}, reply))
-            return Unreachable(op);
-        if (reply.type != RedisReply::Type::Integer || reply.integer < 0) continue;
-        return Ticket(op, r.entry.name, *process, userId, JoinRoom{r.entry.name});
+        Admission a = Admit(op, r.entry.name, r.process, userId, JoinRoom{r.entry.name});
+        if (a.code == 1) return a.route;
+        if (a.code == 0) return Unreachable(op);
     }
     return OperationFailed{op, ErrorCode::NoMatchFound, "no open room matches"};
 }
 
-std::variant<RoomRoute, OperationFailed> MasterRole::Ticket(Operation op, const std::string& room,
-                                                            const ProcessRecord& process,
-                                                            const std::string& userId,
-                                                            const Message& request) {
-    std::string ticket = NewTicket();
-    std::string value = EncodeTicket(userId, request);
-    if (value.empty())
-        return OperationFailed{op, ErrorCode::InvalidOperation, "the request cannot be routed"};
-    std::vector<RedisReply> replies;
-    // The process's load counts the entry at once, so creates in a burst spread out.
-    if (!redis_.Pipeline(
-            now_,
-            {{"SET", keys_.Ticket(process.id, ticket), value, "PX",
-              std::to_string(static_cast<int64_t>(settings_.ticketSeconds * 1000))},
-             {"EVAL", kIncrementIfAliveScript, "1", keys_.Process(process.id), "players", "1"}},
-            replies))
-        return Unreachable(op);
-    return RoomRoute{op, room, process.address, ticket};
+MasterRole::Admission MasterRole::Admit(Operation op, const std::string& room,
+                                        const std::string& processId, const std::string& userId,
+                                        const Message& request, int64_t capacity) {
+    Admission a;
+    const std::string ticket = NewTicket();
+    const std::string value = EncodeTicket(userId, request);
+    if (value.empty() || processId.empty()) return a;
+    RedisCommand command{"EVAL",
+                         kEntryScript,
+                         "3",
+                         keys_.Room(room),
+                         keys_.Process(processId),
+                         keys_.Ticket(processId, ticket),
+                         value,
+                         std::to_string(static_cast<int64_t>(settings_.ticketSeconds * 1000))};
+    if (capacity > 0)
+        command.insert(command.end(),
+                       {processId, std::to_string(capacity),
+                        std::to_string(static_cast<int64_t>(settings_.ticketSeconds * 1500))});
+    RedisReply reply;
+    if (!redis_.Run(now_, command, reply) || reply.type != RedisReply::Type::Array ||
+        reply.elements.empty() || reply.elements[0].type != RedisReply::Type::Integer)
+        return a;
+    const int64_t code = reply.elements[0].integer;
+    if (code == 1) {
+        // The address is the process's own report, read back like any other value.
+        if (reply.elements.size() != 2 || !reply.elements[1].IsString() ||
+            reply.elements[1].text.empty() || reply.elements[1].text.size() > kMaxTemplateBytes)
+            return a;
+        a.route = RoomRoute{op, room, reply.elements[1].text, ticket};
+    } else if (code < -4 || code > -1) {
+        return a;
+    }
+    a.code = code;
+    return a;
 }
 
 // ---- room process ----

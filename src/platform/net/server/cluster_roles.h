@@ -49,11 +49,16 @@ private:
     std::variant<RoomRoute, OperationFailed> Join(const JoinRoom& m, const std::string& userId);
     std::variant<RoomRoute, OperationFailed> JoinRandom(const JoinRandomRoom& m,
                                                         const std::string& userId);
-    // Hands out the ticket for a room that has a place kept for it.
-    std::variant<RoomRoute, OperationFailed> Ticket(Operation op, const std::string& room,
-                                                    const ProcessRecord& process,
-                                                    const std::string& userId,
-                                                    const Message& request);
+    // The outcome of kEntryScript: its code (0: Redis could not be asked or answered nonsense)
+    // and, when it is 1, the route with the ticket.
+    struct Admission {
+        int64_t code = 0;
+        RoomRoute route;
+    };
+    // Keeps the place (a join) or holds the name (a create: capacity above 0) and writes the
+    // ticket, in one round trip.
+    Admission Admit(Operation op, const std::string& room, const std::string& processId,
+                    const std::string& userId, const Message& request, int64_t capacity = 0);
     OperationFailed Unreachable(Operation op) const;
     void Refresh();
     void Subscribe();

@@ -46,16 +46,22 @@ std::string Bytes(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-const char* const kReservePlaceScript =
-    "if redis.call('hexists', KEYS[1], 'entry') == 0 then return -2 end\n"
-    "local taken = tonumber(redis.call('hget', KEYS[1], 'players') or '0') or 0\n"
-    "local capacity = tonumber(redis.call('hget', KEYS[1], 'capacity') or '0') or 0\n"
-    "if taken >= capacity then return -1 end\n"
-    "return redis.call('hincrby', KEYS[1], 'players', 1)\n";
-
-const char* const kIncrementIfAliveScript =
-    "if redis.call('exists', KEYS[1]) == 0 then return false end\n"
-    "return redis.call('hincrby', KEYS[1], ARGV[1], ARGV[2])\n";
+const char* const kEntryScript =
+    "if redis.call('exists', KEYS[2]) == 0 then return {-3} end\n"
+    "if ARGV[3] then\n"
+    "  if redis.call('exists', KEYS[1]) == 1 then return {-4} end\n"
+    "  redis.call('hset', KEYS[1], 'process', ARGV[3], 'players', '1', 'capacity', ARGV[4])\n"
+    "  redis.call('pexpire', KEYS[1], ARGV[5])\n"
+    "else\n"
+    "  if redis.call('hexists', KEYS[1], 'entry') == 0 then return {-2} end\n"
+    "  local taken = tonumber(redis.call('hget', KEYS[1], 'players') or '0') or 0\n"
+    "  local capacity = tonumber(redis.call('hget', KEYS[1], 'capacity') or '0') or 0\n"
+    "  if taken >= capacity then return {-1} end\n"
+    "  redis.call('hincrby', KEYS[1], 'players', 1)\n"
+    "end\n"
+    "redis.call('set', KEYS[3], ARGV[1], 'PX', ARGV[2])\n"
+    "redis.call('hincrby', KEYS[2], 'players', 1)\n"
+    "return {1, redis.call('hget', KEYS[2], 'address') or ''}\n";
 
 std::string NewTicket() {
     return RandomHex(16);

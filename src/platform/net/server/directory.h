@@ -83,11 +83,14 @@ std::vector<RedisCommand> HeartbeatCommands(const DirectoryKeys& keys, const Pro
                                             const std::vector<std::string>& gone,
                                             const std::vector<int64_t>& created, int64_t ttlMs);
 
-// Atomic scripts run in Redis. Reserve a place: KEYS[1] a room; the new count of places taken,
-// -1 when the room is full, -2 when it is not (or no longer) in the directory.
-extern const char* const kReservePlaceScript;
-// Add to a hash field only while the key exists: KEYS[1], ARGV[1] field, ARGV[2] amount.
-extern const char* const kIncrementIfAliveScript;
+// The atomic script of an entry the master routes. KEYS: the room, its process, the ticket;
+// ARGV: the ticket's value and lifetime (ms), and for a create also the process id, the room's
+// capacity and how long (ms) its name is held for the process to report it. A join takes a place
+// in the room, a create holds the name with the creator's place; either writes the ticket and
+// counts the entry in the process's load at once, so that creates in a burst spread out.
+// Returns {1, the process's address}, or {-1} the room is full, {-2} it is not (or no longer)
+// in the directory, {-3} its process is gone, {-4} the name is taken.
+extern const char* const kEntryScript;
 
 // Reads of the master.
 struct DirectorySnapshot {
