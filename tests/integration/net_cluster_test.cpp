@@ -57,11 +57,17 @@ struct Seen : RoomCallbacks, RoomObjectHandler {
     bool Got(const std::string& method) const {
         return std::find(rpcs.begin(), rpcs.end(), method) != rpcs.end();
     }
+    std::vector<std::string> log;
+    bool Logged(const std::string& text) const {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
 };
 
 struct Player {
+    Seen seen;  // first: the client's log writes to it
     RoomClient client;
-    Seen seen;
     Clock::time_point start = Clock::now();
     explicit Player(const std::string& nickname)
         : client([&] {
@@ -72,6 +78,7 @@ struct Player {
               s.silenceWarning = 1;
               s.silenceTimeout = 3;
               s.connectTimeout = 2;
+              s.log = [this](int, const std::string& line) { seen.log.push_back(line); };
               return s;
           }()) {
         client.AddCallbacks(&seen);
@@ -144,10 +151,8 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
     // Three creates land on three processes: each goes to the least loaded one.
     a.client.CreateRoom("room-a", {});
     b.client.CreateRoom("room-b", {});
-    // room-c's players get a second to come back to it: its process is killed below.
-    RoomOptions brief;
-    brief.reconnectGrace = 1;
-    c.client.CreateRoom("room-c", brief);
+    // room-c keeps a dropped player's place for the usual 20 s; its process is killed below.
+    c.client.CreateRoom("room-c", {});
     ASSERT_TRUE(WaitFor([&] { return a.client.InRoom() && b.client.InRoom() && c.client.InRoom(); },
                         15, all))
         << "the rooms were not made";
@@ -229,7 +234,10 @@ TEST_F(Cluster, RoomsSpreadOverProcessesAndOutliveARedisRestartButNotTheirProces
     ASSERT_TRUE(WaitFor([&] { return !lobby.seen.Lists("room-c"); }, 10, everyone));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 5.0);
     EXPECT_TRUE(lobby.seen.Lists("room-a") && lobby.seen.Lists("room-b"));
+    // Its players try to get back in, then ask the master, which says the room is gone: they
+    // hear it well before the grace would have run out.
     ASSERT_TRUE(WaitFor([&] { return c.seen.disconnected && joiner.seen.disconnected; }, 15, all));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - killed).count(), 12.0);
     EXPECT_EQ(c.seen.cause, DisconnectCause::Timeout);
     EXPECT_FALSE(c.client.InRoom());
     // The region's master is still there: back to its lobby, which lists the rooms that live.
@@ -429,14 +437,21 @@ TEST_F(ClusterBehindProxy, APlayerCutOffFromItsRoomProcessGetsBackInThere) {
     ASSERT_TRUE(WaitFor([&] { return guest.client.InRoom() && host.seen.entered == 1; }, 10, all));
     const int32_t actor = guest.client.LocalActor();
 
-    // Longer than the clients' silence time-out (3 s): both drop and come back to the room
-    // process, not to the master, which holds no rooms.
-    proxy.Blackout(4);
+    // Longer than the clients' silence time-out (3 s) and a first attempt to get back (3 s):
+    // both drop, try the room process, ask the master, which says the room still lives there,
+    // and get back in there.
+    proxy.Blackout(8);
     ASSERT_TRUE(WaitFor([&] { return guest.client.Rejoining(); }, 10, all));
     ASSERT_TRUE(WaitFor([&] { return guest.client.InRoom() && host.client.InRoom(); }, 20, all))
         << ClientStateName(guest.client.State());
     EXPECT_EQ(guest.client.LocalActor(), actor);
     EXPECT_EQ(guest.client.CurrentRoom()->address, publicAddress);
+    EXPECT_TRUE(guest.seen.Logged("still lives at " + publicAddress)) << [&] {
+        std::string all;
+        for (auto& l : guest.seen.log)
+            all += l + "\n";
+        return all;
+    }();
     guest.client.SendRpc(999, "BackAgain", RpcTarget::All, 0, {});
     ASSERT_TRUE(WaitFor([&] { return host.seen.Got("BackAgain"); }, 10, all));
 

@@ -740,7 +740,7 @@ void Fields(A& a, Pong& m) {
 }
 template <class A>
 void Fields(A& a, RoomRoute& m) {
-    Enum8(a, m.operation, static_cast<uint8_t>(Operation::Other), "operation");
+    Enum8(a, m.operation, static_cast<uint8_t>(Operation::RejoinRoom), "operation");
     a.Str(m.roomName, kMaxNameBytes, "room name");
     a.Str(m.address, kMaxTemplateBytes, "room address");
     a.Str(m.ticket, kMaxNameBytes, "ticket");

@@ -458,8 +458,7 @@ void RoomClient::Apply(Incoming& in) {
             if (HopLost()) return;
             // One attempt to get back in failed: the next comes after the retry interval.
             if (state_ == ClientState::Rejoining) {
-                rejoin_.asked = false;
-                rejoin_.nextAttempt = now_ + settings_.reconnectRetryInterval;
+                RetryRejoin(settings_.reconnectRetryInterval);
                 return;
             }
             // The link is lost in a room that keeps the place: the room stays while the
@@ -534,8 +533,10 @@ void RoomClient::ApplyMessage(Message& message) {
             if constexpr (std::is_same_v<M, net::Welcome>) {
                 if (state_ == ClientState::Rejoining) {
                     region_ = m.region;
+                    // The master only says where the room is: the token is not its business.
                     rejoin_.asked =
-                        Send(RejoinRoom{rejoin_.roomName, rejoin_.actor, rejoin_.token});
+                        Send(RejoinRoom{rejoin_.roomName, rejoin_.actor,
+                                        rejoin_.atMaster ? std::vector<uint8_t>{} : rejoin_.token});
                     return;
                 }
                 if (HopWelcome()) return;
@@ -559,13 +560,25 @@ void RoomClient::ApplyMessage(Message& message) {
                 stats_ = m;
             } else if constexpr (std::is_same_v<M, net::OperationFailed>) {
                 if (m.operation == Operation::RejoinRoom) {
-                    if (state_ == ClientState::Rejoining) GiveUpRejoin(m.message);
+                    if (state_ != ClientState::Rejoining) return;
+                    // The master speaks for the room only when it knows the room is gone;
+                    // anything else (its directory unreachable) is one more failed attempt.
+                    if (rejoin_.atMaster && m.code != ErrorCode::RoomNotFound) {
+                        EndRejoinAttempt();
+                        RetryRejoin(settings_.reconnectRetryInterval);
+                        return;
+                    }
+                    GiveUpRejoin(m.message);
                     return;
                 }
                 if (HopFailed(m)) return;
                 if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
                 NotifyFailure(m);
             } else if constexpr (std::is_same_v<M, net::RoomRoute>) {
+                if (state_ == ClientState::Rejoining) {
+                    RejoinWhereTheMasterSays(m);
+                    return;
+                }
                 FollowRoute(m);
             } else if constexpr (std::is_same_v<M, net::JoinedRoom>) {
                 if (state_ == ClientState::Rejoining) {

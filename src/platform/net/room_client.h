@@ -216,6 +216,13 @@ private:
     bool StartRejoin();
     void ServiceRejoin();
     void GiveUpRejoin(const std::string& why);
+    // The next attempt to get back in, `after` seconds from now, at the room's server or, in
+    // turn, at the region's master.
+    void RetryRejoin(double after);
+    // Closes the connection of the current attempt, unheard by the game.
+    void EndRejoinAttempt();
+    // The master's answer that the room still lives, and where.
+    void RejoinWhereTheMasterSays(const RoomRoute& route);
     void ApplyRejoined(const JoinedRoom& joined, int32_t previousMaster);
     void SendLeaveBeforeClosing();
     void CloseRoom();
@@ -268,6 +275,9 @@ private:
         std::vector<uint8_t> token;
         double deadline = 0, nextAttempt = 0;
         bool asked = false;  // RejoinRoom sent on the current connection
+        // The current attempt asks the region's master whether the room still lives (a room
+        // in a room process: attempts there and at the master take turns).
+        bool atMaster = false;
     };
     Rejoin rejoin_;
     std::string host_;

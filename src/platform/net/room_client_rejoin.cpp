@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/net/room_client.h"
+#include "platform/net/route.h"
 
 namespace arena::net {
 
@@ -45,20 +46,55 @@ void RoomClient::ServiceRejoin() {
         return;
     }
     if (connection_ || now_ < rejoin_.nextAttempt) return;
-    StartConnection(rejoin_.host, rejoin_.port, /*toMaster=*/false);
+    if (rejoin_.atMaster) {
+        StartConnection(masterHost_, masterPort_, /*toMaster=*/false);
+    } else {
+        StartConnection(rejoin_.host, rejoin_.port, /*toMaster=*/false);
+    }
     state_ = ClientState::Rejoining;
+}
+
+void RoomClient::RetryRejoin(double after) {
+    rejoin_.asked = false;
+    rejoin_.nextAttempt = now_ + after;
+    // A room process that does not answer may be gone with the room: the region's master,
+    // which sees its directory, is asked next, and says so (or where the room lives) at once
+    // instead of the player waiting out the grace.
+    rejoin_.atMaster = !rejoin_.atMaster && !roomAddress_.empty() && masterPort_ != 0;
+}
+
+void RoomClient::EndRejoinAttempt() {
+    if (!connection_) return;
+    closedBytesReceived_ += connection_->BytesReceived();
+    closedBytesSent_ += connection_->BytesSent();
+    connection_->Disconnect();
+    connection_.reset();
+}
+
+void RoomClient::RejoinWhereTheMasterSays(const RoomRoute& route) {
+    // Only the master's answer to this client's own question is taken.
+    if (!rejoin_.atMaster || !rejoin_.asked || route.operation != Operation::RejoinRoom ||
+        route.roomName != rejoin_.roomName)
+        return;
+    std::string host;
+    uint16_t port = 0;
+    if (!ParseHostPort(route.address, host, port)) return;
+    Log(1, "room \"" + rejoin_.roomName + "\" still lives at " + route.address +
+               ": trying there again");
+    EndRejoinAttempt();
+    rejoin_.host = host;
+    rejoin_.port = port;
+    roomAddress_ = route.address;
+    rejoin_.atMaster = false;
+    rejoin_.asked = false;
+    rejoin_.nextAttempt = now_;
 }
 
 void RoomClient::GiveUpRejoin(const std::string& why) {
     Log(2, "could not get back into room \"" + rejoin_.roomName + "\": " + why);
     rejoin_ = Rejoin{};
-    if (connection_) {
-        // Closed here, and told to the game as the drop it was.
-        closedBytesReceived_ += connection_->BytesReceived();
-        closedBytesSent_ += connection_->BytesSent();
-        connection_->Disconnect();
-        connection_.reset();
-    }
+    // Closed here, and told to the game as the drop it was.
+    EndRejoinAttempt();
     heard_ = silent_ = false;
     Incoming in;
     in.kind = Incoming::Kind::Disconnected;

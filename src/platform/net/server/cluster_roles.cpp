@@ -162,6 +162,7 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Route(const Message& reques
     if (auto* m = std::get_if<CreateRoom>(&request)) return Create(*m, userId);
     if (auto* m = std::get_if<JoinRoom>(&request)) return Join(*m, userId);
     if (auto* m = std::get_if<JoinRandomRoom>(&request)) return JoinRandom(*m, userId);
+    if (auto* m = std::get_if<RejoinRoom>(&request)) return Locate(*m);
     return OperationFailed{Operation::Other, ErrorCode::InvalidOperation, "not an entry"};
 }
 
@@ -241,6 +242,22 @@ std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandom
         if (a.code == 0) return Unreachable(op);
     }
     return OperationFailed{op, ErrorCode::NoMatchFound, "no open room matches"};
+}
+
+std::variant<RoomRoute, OperationFailed> MasterRole::Locate(const RejoinRoom& m) {
+    const Operation op = Operation::RejoinRoom;
+    bool failed = false;
+    auto room = ReadRoom(redis_, now_, keys_, m.roomName, &failed);
+    if (failed) return Unreachable(op);
+    if (!room)
+        return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.roomName + "\""};
+    auto process = ReadProcess(redis_, now_, keys_, room->process, &failed);
+    if (failed) return Unreachable(op);
+    if (!process)
+        return OperationFailed{op, ErrorCode::RoomNotFound,
+                               "room \"" + m.roomName + "\" is gone with its room process"};
+    // No ticket: the place is the room process's to give back, against the player's token.
+    return RoomRoute{op, m.roomName, process->address, ""};
 }
 
 MasterRole::Admission MasterRole::Admit(Operation op, const std::string& room,

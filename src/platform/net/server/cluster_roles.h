@@ -49,6 +49,9 @@ private:
     std::variant<RoomRoute, OperationFailed> Join(const JoinRoom& m, const std::string& userId);
     std::variant<RoomRoute, OperationFailed> JoinRandom(const JoinRandomRoom& m,
                                                         const std::string& userId);
+    // Where the room of a player getting back in lives (a route without a ticket), or that it
+    // is gone.
+    std::variant<RoomRoute, OperationFailed> Locate(const RejoinRoom& m);
     // The outcome of kEntryScript: its code (0: Redis could not be asked or answered nonsense)
     // and, when it is 1, the route with the ticket.
     struct Admission {

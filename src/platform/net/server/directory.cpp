@@ -250,6 +250,15 @@ bool ReadDirectory(RedisLink& redis, double now, const DirectoryKeys& keys,
     return true;
 }
 
+std::optional<ProcessRecord> ReadProcess(RedisLink& redis, double now, const DirectoryKeys& keys,
+                                         const std::string& id, bool* failed) {
+    RedisReply reply;
+    *failed = !redis.Run(now, ProcessRead(keys, id), reply);
+    ProcessRecord process;
+    if (*failed || ParseProcess(reply, id, process) != Parsed::Ok) return std::nullopt;
+    return process;
+}
+
 std::optional<RoomRecord> ReadRoom(RedisLink& redis, double now, const DirectoryKeys& keys,
                                    const std::string& name, bool* failed) {
     RedisReply reply;

@@ -102,6 +102,9 @@ struct DirectorySnapshot {
 bool ReadProcesses(RedisLink& redis, double now, const DirectoryKeys& keys,
                    std::vector<ProcessRecord>& out);
 bool ReadDirectory(RedisLink& redis, double now, const DirectoryKeys& keys, DirectorySnapshot& out);
+// One live room process's record; nullopt when it is not in the directory.
+std::optional<ProcessRecord> ReadProcess(RedisLink& redis, double now, const DirectoryKeys& keys,
+                                         const std::string& id, bool* failed);
 // One room's record; nullopt when it is not in the directory (or only reserved).
 std::optional<RoomRecord> ReadRoom(RedisLink& redis, double now, const DirectoryKeys& keys,
                                    const std::string& name, bool* failed);

@@ -461,6 +461,9 @@ struct ServerLogic::Impl {
         if (p.room)
             return Fail(p, Operation::RejoinRoom, ErrorCode::InvalidOperation, "already in a room");
         if (EntryThrottled(p, Operation::RejoinRoom)) return;
+        // A master holds no rooms: it says whether the room still lives, and where.
+        if (config.router && config.router->RoutesEntries() && Routed(p, Operation::RejoinRoom, m))
+            return;
         Room* room = FindRoom(m.roomName);
         Actor* a = room ? room->Find(m.actor) : nullptr;
         // One answer for every refusal: it tells nobody which rooms keep whose place.
