@@ -194,13 +194,17 @@ TEST(ServerBurst, AHundredPlayersConnectingAtOnceAllGetIn) {
             return p->client.IsConnectedAndReady() || p->seen.disconnected;
         });
     };
-    ASSERT_TRUE(WaitFor(settled, 60, [&] {
+    auto allGetIn = [&] {
+        ASSERT_TRUE(WaitFor(settled, 60, [&] {
+            for (auto& p : players)
+                p->Step();
+        }));
         for (auto& p : players)
-            p->Step();
-    }));
-    for (auto& p : players)
-        EXPECT_TRUE(p->client.IsConnectedAndReady())
-            << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
+            ASSERT_TRUE(p->client.IsConnectedAndReady())
+                << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
+    };
+    allGetIn();
+    if (HasFatalFailure()) return;
 
     // The first ninety leave and as many others come: they are seated where the leavers were,
     // and the last ten, in the highest seats, are still heard.
@@ -211,13 +215,8 @@ TEST(ServerBurst, AHundredPlayersConnectingAtOnceAllGetIn) {
         p = std::make_unique<NetClient>("q" + std::to_string(i));
         p->client.ConnectToMaster("127.0.0.1", ListeningPort(server));
     }
-    ASSERT_TRUE(WaitFor(settled, 60, [&] {
-        for (auto& p : players)
-            p->Step();
-    }));
-    for (auto& p : players)
-        ASSERT_TRUE(p->client.IsConnectedAndReady())
-            << p->client.Nickname() << ": " << DisconnectCauseName(p->seen.cause);
+    allGetIn();
+    if (HasFatalFailure()) return;
     NetClient& old = *players.back();
     NetClient& fresh = *players.front();
     old.client.CreateRoom("seats", RoomOptions{});

@@ -201,11 +201,9 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Create(const CreateRoom& m,
 std::variant<RoomRoute, OperationFailed> MasterRole::Join(const JoinRoom& m,
                                                           const std::string& userId) {
     const Operation op = Operation::JoinRoom;
-    bool failed = false;
-    auto room = ReadRoom(redis_, now_, keys_, m.name, &failed);
-    if (failed) return Unreachable(op);
-    if (!room)
-        return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.name + "\""};
+    auto found = FindRoom(op, m.name);
+    if (auto* failed = std::get_if<OperationFailed>(&found)) return std::move(*failed);
+    const RoomRecord* room = &std::get<RoomRecord>(found);
     if (!room->entry.isOpen)
         return OperationFailed{op, ErrorCode::RoomClosed, "room \"" + m.name + "\" is closed"};
     Admission a = Admit(op, m.name, room->process, userId, m);
@@ -244,14 +242,22 @@ std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandom
     return OperationFailed{op, ErrorCode::NoMatchFound, "no open room matches"};
 }
 
-std::variant<RoomRoute, OperationFailed> MasterRole::Locate(const RejoinRoom& m) {
-    const Operation op = Operation::RejoinRoom;
+std::variant<RoomRecord, OperationFailed> MasterRole::FindRoom(Operation op,
+                                                               const std::string& name) {
     bool failed = false;
-    auto room = ReadRoom(redis_, now_, keys_, m.roomName, &failed);
+    auto room = ReadRoom(redis_, now_, keys_, name, &failed);
     if (failed) return Unreachable(op);
     if (!room)
-        return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.roomName + "\""};
-    auto process = ReadProcess(redis_, now_, keys_, room->process, &failed);
+        return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + name + "\""};
+    return std::move(*room);
+}
+
+std::variant<RoomRoute, OperationFailed> MasterRole::Locate(const RejoinRoom& m) {
+    const Operation op = Operation::RejoinRoom;
+    auto found = FindRoom(op, m.roomName);
+    if (auto* failed = std::get_if<OperationFailed>(&found)) return std::move(*failed);
+    bool failed = false;
+    auto process = ReadProcess(redis_, now_, keys_, std::get<RoomRecord>(found).process, &failed);
     if (failed) return Unreachable(op);
     if (!process)
         return OperationFailed{op, ErrorCode::RoomNotFound,

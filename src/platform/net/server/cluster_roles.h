@@ -49,6 +49,8 @@ private:
     std::variant<RoomRoute, OperationFailed> Join(const JoinRoom& m, const std::string& userId);
     std::variant<RoomRoute, OperationFailed> JoinRandom(const JoinRandomRoom& m,
                                                         const std::string& userId);
+    // The room's record in the directory, or why an entry into it cannot go on.
+    std::variant<RoomRecord, OperationFailed> FindRoom(Operation op, const std::string& name);
     // Where the room of a player getting back in lives (a route without a ticket), or that it
     // is gone.
     std::variant<RoomRoute, OperationFailed> Locate(const RejoinRoom& m);

@@ -250,22 +250,29 @@ bool ReadDirectory(RedisLink& redis, double now, const DirectoryKeys& keys,
     return true;
 }
 
+namespace {
+
+// One record read with `read` and taken by `parse` when it is whole.
+template <class Record, class Parse>
+std::optional<Record> ReadOne(RedisLink& redis, double now, const RedisCommand& read,
+                              const std::string& key, bool* failed, Parse parse) {
+    RedisReply reply;
+    *failed = !redis.Run(now, read, reply);
+    Record record;
+    if (*failed || parse(reply, key, record) != Parsed::Ok) return std::nullopt;
+    return record;
+}
+
+}  // namespace
+
 std::optional<ProcessRecord> ReadProcess(RedisLink& redis, double now, const DirectoryKeys& keys,
                                          const std::string& id, bool* failed) {
-    RedisReply reply;
-    *failed = !redis.Run(now, ProcessRead(keys, id), reply);
-    ProcessRecord process;
-    if (*failed || ParseProcess(reply, id, process) != Parsed::Ok) return std::nullopt;
-    return process;
+    return ReadOne<ProcessRecord>(redis, now, ProcessRead(keys, id), id, failed, ParseProcess);
 }
 
 std::optional<RoomRecord> ReadRoom(RedisLink& redis, double now, const DirectoryKeys& keys,
                                    const std::string& name, bool* failed) {
-    RedisReply reply;
-    *failed = !redis.Run(now, RoomRead(keys, name), reply);
-    RoomRecord room;
-    if (*failed || ParseRoom(reply, name, room) != Parsed::Ok) return std::nullopt;
-    return room;
+    return ReadOne<RoomRecord>(redis, now, RoomRead(keys, name), name, failed, ParseRoom);
 }
 
 RoomList ListOf(const DirectorySnapshot& snapshot) {
