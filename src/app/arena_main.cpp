@@ -23,6 +23,7 @@
 #include "platform/input/sdl_input_source.h"
 #include "platform/render/window.h"
 #include "platform/ui/advertisement_view.h"
+#include "platform/ui/ui_system.h"
 #include "ui/ui_main_menu.h"
 
 using namespace arena;
@@ -274,6 +275,9 @@ int main(int argc, char** argv) {
     }
 
     if (window) {
+        // The widgets take their places for the window from the first frame, drawn or not.
+        if (UISystem* ui = UISystem::Of(*world))
+            ui->SetScreenSize(window->width(), window->height());
         for (int i = 0; i < fastForward * 60; ++i) {
             if (!window->PumpEvents()) break;
             world->Step(frameSeconds);

@@ -5,8 +5,10 @@
 #include "battle_royale/br_character_entity_extra.h"
 #include "character/character_entity.h"
 #include "data/formats.h"
+#include "platform/input/input_devices.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/widget_builder.h"
 
 namespace arena {
@@ -28,7 +30,21 @@ void SetActive(const Ref<GameObject>& object, bool active) {
 const Color kPanel(0.05f, 0.07f, 0.10f, 0.78f);
 const Color kGauge(0.0f, 0.45f, 0.70f, 1);
 const Color kDrop(0.90f, 0.62f, 0.0f, 1);
+
+// Bottom of the panels low in the middle: wide, between the sticks; tall, above the sticks and
+// the touch buttons over the right one.
+constexpr float kSpawnBottomWide = 110, kRankBottomWide = 96, kAboveTouchButtons = 452;
+// Left edge of the phase panel: beside the minimap, which moves right of the Chat and Scores
+// buttons on a wide touch screen.
+constexpr float kStatusLeft = 260, kStatusLeftWideTouch = 570;
 }  // namespace
+
+BRHudScreen BRHudScreen::Of(World& world) {
+    BRHudScreen screen;
+    if (UISystem* ui = UISystem::Of(world)) screen.tall = ui->screenSize().y > ui->screenSize().x;
+    screen.touch = Input::isMobilePlatform();
+    return screen;
+}
 
 UIBRGameplay* UIBRGameplay::Singleton() {
     return World::Current().Global<UIBRGameplaySlot>().singleton.get();
@@ -88,8 +104,10 @@ void UIBRGameplay::BuildMissingWidgets() {
     }
     if (!textCurrentTimeCount || !currentTimeCountGage || !textAlivePlayers) {
         // Beside the minimap.
-        RectTransform& panel = ui::CreateRect(w, "Status", root, topLeft, {236, 70}, {260, -180});
+        RectTransform& panel =
+            ui::CreateRect(w, "Status", root, topLeft, {236, 70}, {kStatusLeft, -180});
         ui::AddImage(panel, kPanel).raycastTarget = false;
+        builtStatus_ = &panel;
         if (!textCurrentTimeCount) {
             RectTransform& r =
                 ui::CreateRect(w, "Countdown", panel.transform(), {0, 1}, {110, 32}, {12, -8});
@@ -113,7 +131,8 @@ void UIBRGameplay::BuildMissingWidgets() {
         }
     }
     if (!uiSpawn) {
-        RectTransform& panel = ui::CreateRect(w, "Spawn", root, bottom, {260, 84}, {0, 110});
+        RectTransform& panel =
+            ui::CreateRect(w, "Spawn", root, bottom, {260, 84}, {0, kSpawnBottomWide});
         Button& drop = ui::CreateButton(w, "DropButton", panel.transform(), middle, {240, 72},
                                         {0, 0}, "DROP", kDrop);
         Ref<UIBRGameplay> self(this);
@@ -121,10 +140,12 @@ void UIBRGameplay::BuildMissingWidgets() {
             if (self) self->OnClickSpawn();
         });
         uiSpawn = &panel.gameObject();
+        builtSpawn_ = &panel;
     }
     if (!uiRankResult || !textRank) {
         // Low in the middle, clear of the match screen's end dialog.
-        RectTransform& panel = ui::CreateRect(w, "RankResult", root, bottom, {280, 150}, {0, 96});
+        RectTransform& panel =
+            ui::CreateRect(w, "RankResult", root, bottom, {280, 150}, {0, kRankBottomWide});
         ui::AddImage(panel, kPanel);
         RectTransform& title =
             ui::CreateRect(w, "Title", panel.transform(), {0.5f, 1}, {260, 40}, {0, -10});
@@ -135,10 +156,23 @@ void UIBRGameplay::BuildMissingWidgets() {
                                    Color(1, 0.85f, 0.3f, 1));
         textRank->bold = true;
         uiRankResult = &panel.gameObject();
+        builtRankResult_ = &panel;
     }
 }
 
+void UIBRGameplay::PlaceBuiltWidgets() {
+    const BRHudScreen screen = BRHudScreen::Of(world());
+    if (builtSpawn_)
+        builtSpawn_->anchoredPosition.y = screen.tall ? kAboveTouchButtons : kSpawnBottomWide;
+    if (builtRankResult_)
+        builtRankResult_->anchoredPosition.y = screen.tall ? kAboveTouchButtons : kRankBottomWide;
+    if (builtStatus_)
+        builtStatus_->anchoredPosition.x =
+            !screen.tall && screen.touch ? kStatusLeftWideTouch : kStatusLeft;
+}
+
 void UIBRGameplay::Update() {
+    PlaceBuiltWidgets();
     BRGameplayManager* br = BRGameplayManager::Singleton();
     if (!br) return;
     const BRState state = br->currentState();

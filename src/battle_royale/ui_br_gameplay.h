@@ -12,6 +12,14 @@
 
 namespace arena {
 
+// The window's shape and controls, which move the battle royale widgets the HUD builds itself:
+// a tall screen, and the on-screen sticks and buttons shown (a mobile platform).
+struct BRHudScreen {
+    bool tall = false;
+    bool touch = false;
+    static BRHudScreen Of(World& world);
+};
+
 class UIBRGameplay : public Behaviour {
 public:
     static constexpr const char* WaitingForPlayersMessage = "Waiting for players...\n{0}";
@@ -47,6 +55,10 @@ public:
 
 private:
     void BuildMissingWidgets();
+    // Puts the widgets built here where the screen has room for them.
+    void PlaceBuiltWidgets();
+
+    Ref<RectTransform> builtStatus_, builtSpawn_, builtRankResult_;
 };
 
 }  // namespace arena

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle_royale/br_gameplay_manager.h"
+#include "battle_royale/ui_br_gameplay.h"
 #include "character/character_entity.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/scroll_view.h"
@@ -19,6 +20,10 @@ const Color kMapBackground(0.16f, 0.20f, 0.16f, 0.9f);
 const Color kCurrentCircle(0.35f, 0.75f, 1.0f, 1);
 const Color kNextCircle(1, 1, 1, 0.9f);
 const Color kPlayer(0.90f, 0.62f, 0.0f, 1);
+
+// The corner's top-left: under the match screen's level panel and its Chat and Scores buttons;
+// on a wide touch screen, whose left stick leaves no room below them, right of those buttons.
+constexpr Vector2 kCornerAtLeft{16, -232}, kCornerWideTouch{322, -176};
 
 void SetActive(RectTransform* rect, bool active) {
     if (rect && rect->gameObject().activeSelf() != active) rect->gameObject().SetActive(active);
@@ -110,9 +115,9 @@ void UIBRMinimap::BuildMissingWidgets() {
     if (!container) {
         if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
         if (!GetComponent<Canvas>()) gameObject().AddComponent<Canvas>().sortingOrder = 4;
-        // Left, under the match screen's level panel.
-        RectTransform& corner =
-            ui::CreateRect(w, "MinimapCorner", transform(), Vector2(0, 1), {236, 236}, {16, -172});
+        RectTransform& corner = ui::CreateRect(w, "MinimapCorner", transform(), Vector2(0, 1),
+                                               {236, 236}, kCornerAtLeft);
+        builtCorner_ = &corner;
         RectTransform& box =
             ui::CreateRect(w, "Minimap", corner.transform(), Vector2(0.5f), {220, 220});
         ui::AddImage(box, kMapBackground).raycastTarget = false;
@@ -174,7 +179,15 @@ void UIBRMinimap::PlaceCircle(RectTransform* marker, Vector3 center, float radiu
     marker->anchoredPosition = Vector2(c.x * W - W, c.y * H - H) + offset;
 }
 
+void UIBRMinimap::PlaceBuiltCorner() {
+    if (!builtCorner_) return;
+    const BRHudScreen screen = BRHudScreen::Of(world());
+    builtCorner_->anchoredPosition =
+        !screen.tall && screen.touch ? kCornerWideTouch : kCornerAtLeft;
+}
+
 void UIBRMinimap::Update() {
+    PlaceBuiltCorner();
     BRMiniMapCamera* camera = BRMiniMapCamera::Singleton();
     if (!camera || !container) return;
     const float W = uiMapSize.x, H = uiMapSize.y;

@@ -64,8 +64,12 @@ public:
 
 private:
     void BuildMissingWidgets();
+    // Puts the corner built here where the screen has room for it.
+    void PlaceBuiltCorner();
     void PlaceCircle(RectTransform* marker, Vector3 center, float radius, bool active, bool placed,
                      Vector2 offset) const;
+
+    Ref<RectTransform> builtCorner_;
 };
 
 }  // namespace arena

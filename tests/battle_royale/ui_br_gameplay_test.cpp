@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "../ui/touch_controls.h"
 #include "battle_royale/ui_br_gameplay.h"
 #include "battle_royale/ui_br_minimap.h"
 #include "br_fixture.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/input_source.h"
+#include "platform/ui/ui_system.h"
+#include "ui/ui_gameplay.h"
 
 namespace arena::testing {
 namespace {
@@ -84,6 +89,44 @@ TEST_F(UIBRGameplayTest, TheDropButtonShowsWhileRidingAndTheRankAfterDeath) {
     EXPECT_TRUE(hud.uiRankResult->activeSelf());
     EXPECT_EQ(hud.textRank->text,
               "2/" + std::to_string(In(alice, [&] { return BR(alice).countAllCharacters(); })));
+}
+
+// The drop button, the rank and the minimap, which sit on canvases above the match screen's,
+// keep clear of its on-screen controls on the phones held either way.
+TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchControls) {
+    Join("host");
+    Join("alice");
+    StartBattleRoyale(0);
+    World& host = *worlds[0];
+    World& alice = *worlds[1];
+    SetPhases(host, 600, 600, 600, 0);
+    auto source = std::make_unique<QueuedInputSource>();
+    source->SetMobilePlatform(true);
+    In(alice, [&] { InstallInputDevices(alice, std::move(source)); });
+    EndPhase(host);
+    ASSERT_TRUE(StepUntilState(alice, BRState::WaitingForFirstCircle, 30));
+    UIBRGameplay& hud = Hud(alice);
+    In(alice, [&] { hud.ShowRankResult(2); });
+    World::Scope scope(alice);
+    auto* screen = alice.FindObjectOfType<UIGameplay>();
+    ASSERT_NE(screen, nullptr);
+    Transform* minimap = Minimap(alice).transform().Find("MinimapCorner");
+    ASSERT_NE(minimap, nullptr);
+    for (const PhoneScreen& size : kPhoneScreens) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        UISystem::Of(alice)->SetScreenSize(size.width, size.height);
+        Step(2);
+        UISystem::Of(alice)->Layout();
+        ASSERT_TRUE(hud.uiSpawn->activeInHierarchy());
+        ASSERT_TRUE(hud.uiRankResult->activeInHierarchy());
+        NamedRects controls =
+            TouchControlRects(screen->transform().Find("MobileControls")->gameObject());
+        ASSERT_EQ(controls.size(), 7u);
+        ExpectClear("drop", hud.uiSpawn->GetComponent<RectTransform>()->rect(), controls);
+        ExpectClear("rank", hud.uiRankResult->GetComponent<RectTransform>()->rect(), controls);
+        ExpectClear("minimap", minimap->gameObject().GetComponent<RectTransform>()->rect(),
+                    controls);
+    }
 }
 
 TEST_F(UIBRGameplayTest, TheMinimapPlacesThePlayerAndTheCirclesOnThePicture) {

@@ -13,6 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_system.h"
+#include "touch_controls.h"
 #include "ui/ui_black_fade.h"
 #include "ui/ui_character_overhead.h"
 #include "ui/ui_gameplay.h"
@@ -396,6 +397,73 @@ TEST_F(UIGameplayTest, OnATouchScreenTheJoystickMovesTheCharacter) {
     input->TouchUp(0, scores);
     Step(3);
     EXPECT_FALSE(Shown("ScoreTable"));
+}
+
+// Every panel the match screen puts up takes touches on its whole plate, so neither the plate
+// nor a button on it may lie over a touch control, on the phones held either way; the panels
+// shown together keep clear of each other, and each fits the screen, on a desktop window too.
+TEST_F(UIGameplayTest, PanelsKeepClearOfTheTouchControlsOnEveryScreen) {
+    World& w = StartWithScreen();
+    CharacterEntity* c = LocalCharacter(w);
+    auto check = [&](const std::vector<std::string>& panels) {
+        std::vector<std::pair<PhoneScreen, bool>> screens{{{1280, 720}, false}};
+        for (const PhoneScreen& phone : kPhoneScreens)
+            screens.emplace_back(phone, true);
+        for (const auto& [size, touch] : screens) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                         (touch ? " touch" : " desktop"));
+            input->SetMobilePlatform(touch);
+            UISystem::Of(w)->SetScreenSize(size.width, size.height);
+            Step(2);
+            UISystem::Of(w)->Layout();
+            ASSERT_EQ(Shown("MobileControls"), touch);
+            NamedRects controls = TouchControlRects(*Find("MobileControls"));
+            EXPECT_EQ(controls.size(), touch ? 7u : 0u);
+            // The status, the clock, the leave button, the top rows and the weapon slots are
+            // always up; they may touch each other but not the controls.
+            for (const char* part : {"Status", "Match", "Leave", "TopScores", "Weapons"})
+                ExpectClear(part, Find(part)->GetComponent<RectTransform>()->rect(), controls);
+
+            Vector2 canvas = screen->GetComponent<Canvas>()->size();
+            NamedRects plates;
+            for (const std::string& panel : panels) {
+                ASSERT_TRUE(Shown(panel)) << panel;
+                Rect plate = Find(panel)->GetComponent<RectTransform>()->rect();
+                EXPECT_TRUE(plate.x >= 0 && plate.y >= 0 && plate.x + plate.width <= canvas.x &&
+                            plate.y + plate.height <= canvas.y)
+                    << panel << " " << Describe(plate) << " fits the screen";
+                for (const auto& [other, rect] : plates)
+                    EXPECT_FALSE(plate.Overlaps(rect)) << panel << " and " << other;
+                plates.emplace_back(panel, plate);
+                ExpectClear(panel, plate, controls);
+                for (Button* b : Find(panel)->GetComponentsInChildren<Button>())
+                    ExpectClear(panel + " button " + b->gameObject().name(),
+                                b->GetComponent<RectTransform>()->rect(), controls);
+            }
+        }
+    };
+
+    // Alive: a weapon within reach and an upgrade to choose, at once.
+    Place(w, c, kQuiet);
+    SpawnItem<PickupEntity>(w, "pickup_shotgun", kQuiet + Vector3(0, 0.5f, 3));
+    In(w, [&] { c->set_statPoint(2); });
+    Step();
+    Place(w, c, kQuiet + Vector3(0, 0, 3));
+    Step(static_cast<int>(1.0f / kFrame) + 2);
+    ASSERT_TRUE(Shown("Pickups/Weapon0"));
+    check({"Pickups", "Attributes"});
+
+    // Dead, with the respawn buttons up.
+    Place(w, c, kQuiet);
+    In(w, [&] { c->SetHp(0); });
+    Step(static_cast<int>(Gameplay(w).respawnDuration / kFrame) + 2);
+    ASSERT_TRUE(Shown("Respawn/Buttons"));
+    check({"Respawn"});
+
+    // Over: the end banner with its button over the whole table.
+    In(w, [&] { Rule(w, "death_match")->SetMatchTimeCountdown(0); });
+    ASSERT_TRUE(StepUntil([&] { return Manager(w).IsMatchEnded(); }, 120));
+    check({"MatchEnd", "ScoreTable"});
 }
 
 }  // namespace
