@@ -31,12 +31,14 @@ const Color kPanel(0.05f, 0.07f, 0.10f, 0.78f);
 const Color kGauge(0.0f, 0.45f, 0.70f, 1);
 const Color kDrop(0.90f, 0.62f, 0.0f, 1);
 
-// Bottom of the panels low in the middle: wide, between the sticks; tall, above the sticks and
-// the touch buttons over the right one.
-constexpr float kSpawnBottomWide = 110, kRankBottomWide = 96, kAboveTouchButtons = 452;
-// Left edge of the phase panel: beside the minimap, which moves right of the Chat and Scores
-// buttons on a wide touch screen.
-constexpr float kStatusLeft = 260, kStatusLeftWideTouch = 570;
+// Bottom of the panels in the middle: wide, between the sticks; tall, above the sticks and the
+// touch buttons over the right one. The rank comes with a death, so it sits above the match
+// screen's respawn panel.
+constexpr float kSpawnBottomWide = 110, kRankBottomWide = 348, kSpawnBottomTall = 452,
+                kRankBottomTall = 720;
+// The phase panel sits beside the minimap; on a wide touch screen, where the minimap moves right
+// of the Chat and Scores buttons, at the top in the middle, where a battle royale has no clock.
+constexpr Vector2 kStatusBesideMinimap{260, -180}, kStatusTopMiddle{0, -10};
 }  // namespace
 
 BRHudScreen BRHudScreen::Of(World& world) {
@@ -105,7 +107,7 @@ void UIBRGameplay::BuildMissingWidgets() {
     if (!textCurrentTimeCount || !currentTimeCountGage || !textAlivePlayers) {
         // Beside the minimap.
         RectTransform& panel =
-            ui::CreateRect(w, "Status", root, topLeft, {236, 70}, {kStatusLeft, -180});
+            ui::CreateRect(w, "Status", root, topLeft, {236, 70}, kStatusBesideMinimap);
         ui::AddImage(panel, kPanel).raycastTarget = false;
         builtStatus_ = &panel;
         if (!textCurrentTimeCount) {
@@ -143,7 +145,7 @@ void UIBRGameplay::BuildMissingWidgets() {
         builtSpawn_ = &panel;
     }
     if (!uiRankResult || !textRank) {
-        // Low in the middle, clear of the match screen's end dialog.
+        // In the middle, clear of the match screen's end dialog.
         RectTransform& panel =
             ui::CreateRect(w, "RankResult", root, bottom, {280, 150}, {0, kRankBottomWide});
         ui::AddImage(panel, kPanel);
@@ -163,12 +165,15 @@ void UIBRGameplay::BuildMissingWidgets() {
 void UIBRGameplay::PlaceBuiltWidgets() {
     const BRHudScreen screen = BRHudScreen::Of(world());
     if (builtSpawn_)
-        builtSpawn_->anchoredPosition.y = screen.tall ? kAboveTouchButtons : kSpawnBottomWide;
+        builtSpawn_->anchoredPosition.y = screen.tall ? kSpawnBottomTall : kSpawnBottomWide;
     if (builtRankResult_)
-        builtRankResult_->anchoredPosition.y = screen.tall ? kAboveTouchButtons : kRankBottomWide;
-    if (builtStatus_)
-        builtStatus_->anchoredPosition.x =
-            !screen.tall && screen.touch ? kStatusLeftWideTouch : kStatusLeft;
+        builtRankResult_->anchoredPosition.y = screen.tall ? kRankBottomTall : kRankBottomWide;
+    if (builtStatus_) {
+        bool top = !screen.tall && screen.touch;
+        builtStatus_->anchorMin = builtStatus_->anchorMax = builtStatus_->pivot =
+            top ? Vector2(0.5f, 1) : Vector2(0, 1);
+        builtStatus_->anchoredPosition = top ? kStatusTopMiddle : kStatusBesideMinimap;
+    }
 }
 
 void UIBRGameplay::Update() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../ui/touch_controls.h"
 #include "battle_royale/ui_br_gameplay.h"
 #include "battle_royale/ui_br_minimap.h"
@@ -92,7 +94,8 @@ TEST_F(UIBRGameplayTest, TheDropButtonShowsWhileRidingAndTheRankAfterDeath) {
 }
 
 // The drop button, the rank and the minimap, which sit on canvases above the match screen's,
-// keep clear of its on-screen controls on the phones held either way.
+// keep clear of its on-screen controls on the phones held either way, the minimap and the phase
+// panel of the upgrade offer, and the rank of the respawn panel that comes with a death.
 TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchControls) {
     Join("host");
     Join("alice");
@@ -106,27 +109,61 @@ TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchCon
     EndPhase(host);
     ASSERT_TRUE(StepUntilState(alice, BRState::WaitingForFirstCircle, 30));
     UIBRGameplay& hud = Hud(alice);
-    In(alice, [&] { hud.ShowRankResult(2); });
     World::Scope scope(alice);
     auto* screen = alice.FindObjectOfType<UIGameplay>();
     ASSERT_NE(screen, nullptr);
     Transform* minimap = Minimap(alice).transform().Find("MinimapCorner");
     ASSERT_NE(minimap, nullptr);
-    for (const PhoneScreen& size : kPhoneScreens) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        UISystem::Of(alice)->SetScreenSize(size.width, size.height);
-        Step(2);
-        UISystem::Of(alice)->Layout();
+    auto rectOf = [](const GameObject& o) { return o.GetComponent<RectTransform>()->rect(); };
+    auto onEachPhone = [&](const std::function<void(const NamedRects&)>& expect) {
+        for (const PhoneScreen& size : kPhoneScreens) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            UISystem::Of(alice)->SetScreenSize(size.width, size.height);
+            Step(2);
+            UISystem::Of(alice)->Layout();
+            NamedRects controls =
+                TouchControlRects(screen->transform().Find("MobileControls")->gameObject());
+            ASSERT_EQ(controls.size(), 7u);
+            ExpectClear("minimap", rectOf(minimap->gameObject()), controls);
+            expect(controls);
+        }
+    };
+
+    // Riding the spawner.
+    onEachPhone([&](const NamedRects& controls) {
         ASSERT_TRUE(hud.uiSpawn->activeInHierarchy());
-        ASSERT_TRUE(hud.uiRankResult->activeInHierarchy());
-        NamedRects controls =
-            TouchControlRects(screen->transform().Find("MobileControls")->gameObject());
-        ASSERT_EQ(controls.size(), 7u);
-        ExpectClear("drop", hud.uiSpawn->GetComponent<RectTransform>()->rect(), controls);
-        ExpectClear("rank", hud.uiRankResult->GetComponent<RectTransform>()->rect(), controls);
-        ExpectClear("minimap", minimap->gameObject().GetComponent<RectTransform>()->rect(),
-                    controls);
-    }
+        ExpectClear("drop", rectOf(*hud.uiSpawn), controls);
+    });
+
+    // Dropped and killed.
+    ASSERT_TRUE(
+        StepUntil([&] { return In(host, [&] { return BR(host).IsSpawnerInsideSpawnableArea(); }); },
+                  30 * 30));
+    hud.OnClickSpawn();
+    ASSERT_TRUE(StepUntil([&] { return !hud.uiSpawn->activeSelf(); }, 15));
+    // Down, with an upgrade to choose: the match screen's offer stays clear of the minimap and
+    // the phase panel.
+    In(host, [&] { CopyOf(host, LocalCharacter(alice)->viewId())->set_statPoint(2); });
+    ASSERT_TRUE(StepUntil(
+        [&] { return screen->transform().Find("Attributes")->gameObject().activeSelf(); }, 60));
+    onEachPhone([&](const NamedRects&) {
+        Rect offer = rectOf(screen->transform().Find("Attributes")->gameObject());
+        for (const GameObject* above :
+             {&minimap->gameObject(), &hud.transform().Find("Status")->gameObject()})
+            EXPECT_FALSE(offer.Overlaps(rectOf(*above)))
+                << "the offer " << Describe(offer) << " under " << above->name() << " "
+                << Describe(rectOf(*above));
+    });
+    In(host, [&] { CopyOf(host, LocalCharacter(alice)->viewId())->SetHp(0); });
+    ASSERT_TRUE(StepUntil([&] { return hud.uiRankResult->activeSelf(); }, 30 * 5));
+    onEachPhone([&](const NamedRects& controls) {
+        Rect rank = rectOf(*hud.uiRankResult);
+        ExpectClear("rank", rank, controls);
+        GameObject& respawn = screen->transform().Find("Respawn")->gameObject();
+        ASSERT_TRUE(respawn.activeInHierarchy());
+        EXPECT_FALSE(rank.Overlaps(rectOf(respawn)))
+            << "rank " << Describe(rank) << " over the respawn panel " << Describe(rectOf(respawn));
+    });
 }
 
 TEST_F(UIBRGameplayTest, TheMinimapPlacesThePlayerAndTheCirclesOnThePicture) {
