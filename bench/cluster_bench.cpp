@@ -263,9 +263,16 @@ private:
 
     bool StartServers(std::string& error) {
         const std::string peers = std::to_string(4095);
-        const std::vector<std::string> limits = {
-            "--max-peers",      peers,    "--max-peers-per-address", peers,
-            "--handshake-rate", "100000", "--pass-interval",         std::to_string(s_.passMs)};
+        const std::vector<std::string> limits = {"--max-peers",
+                                                 peers,
+                                                 "--max-peers-per-address",
+                                                 peers,
+                                                 "--handshake-rate",
+                                                 "100000",
+                                                 "--command-rate",
+                                                 "100000000",
+                                                 "--pass-interval",
+                                                 std::to_string(s_.passMs)};
         if (s_.processes == 0) {
             if (master_.Start(limits)) return true;
             error = "arena-server did not start";

@@ -3,8 +3,8 @@
 // runs for the whole measurement; reports the healthy client's p50 and p99 round trip (Ping to
 // Pong, microseconds) and how many pings it got. Attacks: unfinished fragmented messages, a
 // handshake flood, sessions that never say Hello, state too big to send, a creation-cache flood,
-// join churn, a refusal-log flood, messages behind a gap never filled and a member that stops
-// reading what it is sent; Baseline is none.
+// join churn, a refusal-log flood, messages behind a gap never filled, a member that stops
+// reading what it is sent and a flood of small requests; Baseline is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -245,6 +245,14 @@ Attack MakeAttack(int kind) {
                         for (size_t i = 1; i < sessions->size(); ++i)
                             (*sessions)[i]->Pump();
                     }};
+        case 10:  // one-byte requests in order, as fast as ENet takes them, from 24 sessions
+            return {[=](uint16_t p) { *sessions = Sessions("127.0.0.12", 24, p, true); },
+                    [=] {
+                        for (auto& s : *sessions)
+                            for (int i = 0; i < 50; ++i)
+                                s->Send(JoinLobby{});
+                        PumpAll(*sessions);
+                    }};
         default:
             return {[](uint16_t) {}, [] {}};
     }
@@ -298,7 +306,7 @@ void PingUnderAttack(benchmark::State& st) {
 const char* const kAttacks[] = {"Baseline",       "UnfinishedFragments", "HandshakeFlood",
                                 "SilentSessions", "OversizedState",      "CreationCacheFlood",
                                 "JoinChurn",      "RefusalLogFlood",     "UndeliverableMessages",
-                                "StoppedReader"};
+                                "StoppedReader",  "RequestFlood"};
 
 void Register() {
     for (int i = 0; i < static_cast<int>(std::size(kAttacks)); ++i)

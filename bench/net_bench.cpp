@@ -154,7 +154,7 @@ Result Run(const Load& load) {
     // Every client comes from 127.0.0.1: the per-address limits make room for all of them.
     const std::string peers = std::to_string(total + 16);
     if (!server.Start({"--max-peers", peers, "--max-peers-per-address", peers, "--handshake-rate",
-                       std::to_string(total), "--pass-interval",
+                       std::to_string(total), "--command-rate", "100000000", "--pass-interval",
                        std::to_string(load.passIntervalMs)})) {
         std::fprintf(stderr, "net_bench: arena-server did not start\n");
         return result;

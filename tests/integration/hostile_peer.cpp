@@ -120,10 +120,17 @@ std::string EnetSession::LastFailure() const {
     return {};
 }
 
+uint16_t EnetSession::NextGapSequence() {
+    // Around the wrap the numbers start again at 2: a 1 would fill the gap and let the whole
+    // flood through in order.
+    if (nextSequence_ < 2) nextSequence_ = 2;
+    return nextSequence_++;
+}
+
 size_t EnetSession::SendUnfinishedFragments(size_t count) {
     return SendCommands(count, sizeof(ENetProtocolSendFragment) + 1, [&](uint8_t* at) {
         ENetProtocolSendFragment f{};
-        uint16_t seq = nextSequence_++;
+        uint16_t seq = NextGapSequence();
         f.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
                            static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
         f.header.channelID = 1;
@@ -143,7 +150,7 @@ size_t EnetSession::SendOutOfOrderMessages(size_t count) {
         r.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) |
                            static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
         r.header.channelID = 1;
-        r.header.reliableSequenceNumber = htons(nextSequence_++);
+        r.header.reliableSequenceNumber = htons(NextGapSequence());
         r.dataLength = htons(1);
         std::memcpy(at, &r, sizeof r);
         at[sizeof r] = 2;  // JoinLobby, were it ever delivered

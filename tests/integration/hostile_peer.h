@@ -69,6 +69,7 @@ private:
     size_t SendCommands(size_t count, size_t commandBytes,
                         const std::function<void(uint8_t*)>& write);
     uint16_t nextSequence_ = 2;  // 1 is never sent, so nothing on channel 1 is delivered
+    uint16_t NextGapSequence();
     std::vector<Message> messages_;
 };
 

@@ -1,10 +1,10 @@
 // arena-server as a real process against hostile peers on loopback, each attack from its own
 // 127.0.0.x address, while a normal client on 127.0.0.1 keeps playing: unfinished fragments,
 // handshake floods, unanswered handshakes, state too big to send, a creation cache flood, join
-// churn and a refusal-log flood. For each: the server's memory stays within its documented
-// bound, a normal client still connects, its remote calls keep coming back, and the attacker
-// is told why its change was refused. How fast they come back under each attack is measured by
-// bench/hostile_bench.cpp.
+// churn, a refusal-log flood and a flood of small requests. For each: the server's memory stays
+// within its documented bound, a normal client still connects, its remote calls keep coming
+// back, and the attacker is told why its change was refused. How fast they come back under each
+// attack is measured by bench/hostile_bench.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -540,6 +540,58 @@ TEST_F(HostilePeers, RefusalLogsAreRateLimitedWithACountOfTheRest) {
     ASSERT_TRUE(WaitFor([&] { return server_->Printed("more lines about it not logged"); },
                         kPatienceS, Step()));
     ExpectPlayersServed();
+}
+
+// A flood of one-byte requests, as fast as ENet takes them, from sessions on one address is cut
+// down to the address's command budget before the server reads it: the flooders are answered
+// no more often than the budget lets through (without it each would get thousands of answers
+// before its own rate closes it), and a player on another address gets in and plays meanwhile.
+TEST(RequestFlood, IsCutDownToTheAddressBudgetBeforeTheServerReadsIt) {
+    constexpr double kRate = 500;
+    Child server({ARENA_SERVER_PATH, "--port", "0", "--command-rate",
+                  std::to_string(static_cast<int>(kRate)), "--log-level", "warning"});
+    ASSERT_TRUE(WaitFor([&] { return ListeningPort(server) != 0; }, kPatienceS));
+    const uint16_t port = ListeningPort(server);
+    std::vector<std::unique_ptr<EnetSession>> flood;
+    for (int i = 0; i < 8; ++i) {
+        flood.push_back(std::make_unique<EnetSession>("127.0.0.21"));
+        ASSERT_TRUE(flood.back()->Join(port, "flood" + std::to_string(i), kPatienceS)) << i;
+    }
+    const double start = Seconds();
+    auto floodOnce = [&] {
+        for (auto& s : flood) {
+            for (int i = 0; i < 50; ++i)
+                s->Send(JoinLobby{});
+            s->Pump();
+        }
+        server.Lines();
+    };
+    for (int round = 0; round < 200; ++round)
+        floodOnce();
+
+    Player steady("steady");
+    steady.client.ConnectToMaster("127.0.0.1", port);
+    ASSERT_TRUE(WaitFor([&] { return steady.client.IsConnectedAndReady(); }, kPatienceS,
+                        [&] {
+                            steady.Step();
+                            floodOnce();
+                        }));
+    steady.client.CreateRoom("home", {});
+    ASSERT_TRUE(WaitFor([&] { return steady.echoMs.size() >= 5; }, kPatienceS,
+                        [&] {
+                            steady.Step();
+                            floodOnce();
+                        }));
+
+    size_t answers = 0;
+    for (auto& s : flood)
+        answers += s->Count<JoinedLobby>();
+    const double seconds = Seconds() - start;
+    EXPECT_GT(answers, 0u);
+    // The burst (twice the rate) and the rate over the time taken; every request is at least
+    // one command.
+    EXPECT_LT(static_cast<double>(answers), 2 * kRate + kRate * seconds + 100)
+        << "over " << seconds << " s";
 }
 
 }  // namespace

@@ -309,8 +309,19 @@ struct EnetServer::Impl : ServerOutput {
     // since the last look at the half-open peers.
     struct Bucket {
         double tokens = 0, last = 0;
+        // Takes n tokens if there are as many after refilling at `rate` up to `burst`.
+        bool Take(double n, double now, double rate, double burst) {
+            tokens = std::min(burst, tokens + (now - last) * rate);
+            last = now;
+            if (tokens < n) return false;
+            tokens -= n;
+            return true;
+        }
+        bool FullAgain(double now, double rate, double burst) const {
+            return tokens + (now - last) * rate >= burst;
+        }
     };
-    std::unordered_map<uint32_t, Bucket> handshakes;
+    std::unordered_map<uint32_t, Bucket> handshakes, commands;
     bool handshakesPending = false;
     double lastQueueScan = 0;
 
@@ -340,7 +351,21 @@ struct EnetServer::Impl : ServerOutput {
         if (peerId < host->peerCount) {
             ENetPeer& peer = host->peers[peerId];
             if (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) AnswerAgain(peer, peerField);
-            return RunsTooFarAhead(peer, header) ? 1 : 0;
+            size_t count = 0;
+            if (RunsTooFarAhead(peer, header, count)) return 1;
+            // Charged to the peer's address only when the datagram is the peer's own (its
+            // address and session, as ENet checks them), so nobody drains another's budget.
+            const auto session =
+                static_cast<uint8_t>((peerField & ENET_PROTOCOL_HEADER_SESSION_MASK) >>
+                                     ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+            if (peer.state == ENET_PEER_STATE_CONNECTED &&
+                peer.address.host == host->receivedAddress.host &&
+                peer.address.port == host->receivedAddress.port &&
+                session == peer.incomingSessionID &&
+                !TakeFrom(commands, peer.address.host, static_cast<double>(count), Now(),
+                          options.commandsPerAddressPerSecond, options.commandBurstPerAddress))
+                return 1;
+            return 0;
         }
         if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
         if (length < header + sizeof(ENetProtocolConnect)) return 0;  // ENet refuses it itself
@@ -350,20 +375,9 @@ struct EnetServer::Impl : ServerOutput {
             return 0;
         double now = Now();
         uint32_t address = host->receivedAddress.host;
-        if (handshakes.size() > 4 * kMaxEnetPeers) {
-            // Forget addresses whose bucket is full again; they start full anyway.
-            std::erase_if(handshakes, [&](const auto& kv) {
-                return kv.second.tokens + (now - kv.second.last) * options.handshakesPerSecond >=
-                       options.handshakeBurst;
-            });
-        }
-        auto [it, fresh] = handshakes.try_emplace(address, Bucket{options.handshakeBurst, now});
-        Bucket& b = it->second;
-        b.tokens = std::min(options.handshakeBurst,
-                            b.tokens + (now - b.last) * options.handshakesPerSecond);
-        b.last = now;
-        if (b.tokens < 1) return 1;
-        b.tokens -= 1;
+        if (!TakeFrom(handshakes, address, 1, now, options.handshakesPerSecond,
+                      options.handshakeBurst))
+            return 1;
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer& peer = host->peers[i];
             // The same request again (the client's resend, its answer late or lost): the answer
@@ -428,11 +442,23 @@ struct EnetServer::Impl : ServerOutput {
                 visit(*command);
         }
     }
+    // Takes n tokens from an address's bucket (a new address starts full); false when short.
+    bool TakeFrom(std::unordered_map<uint32_t, Bucket>& buckets, uint32_t address, double n,
+                  double now, double rate, double burst) {
+        if (buckets.size() > 4 * kMaxEnetPeers) {
+            // Forget addresses whose bucket is full again; they start full anyway.
+            std::erase_if(buckets,
+                          [&](const auto& kv) { return kv.second.FullAgain(now, rate, burst); });
+        }
+        auto [it, fresh] = buckets.try_emplace(address, Bucket{burst, now});
+        return it->second.Take(n, now, rate, burst);
+    }
     // Whether a datagram for a connected peer carries a message more than kMaxReliableAhead
     // sequence numbers past what the peer has delivered. ENet keeps such messages waiting for the
     // gap before them at a cost its waiting-data bound does not count (a few hundred bytes per
     // one-byte message); dropped, they are resent by an honest sender once the gap is filled.
-    bool RunsTooFarAhead(ENetPeer& peer, size_t at) const {
+    // Counts the datagram's commands on the way (as far as it reads them).
+    bool RunsTooFarAhead(ENetPeer& peer, size_t at, size_t& commands) const {
         if (peer.state != ENET_PEER_STATE_CONNECTED) return false;
         const uint8_t* data = host->receivedData;
         size_t length = host->receivedDataLength;
@@ -442,6 +468,7 @@ struct EnetServer::Impl : ServerOutput {
             return ntohs(v);
         };
         while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+            ++commands;
             uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
             uint8_t channel = data[at + 1];
             size_t size = 0, lengthAt = 0;

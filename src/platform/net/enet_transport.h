@@ -36,6 +36,11 @@ public:
         size_t maxPeersPerAddress = 32;
         // Connection requests one IP address may make: sustained rate and burst.
         double handshakesPerSecond = 8, handshakeBurst = 32;
+        // ENet commands (messages, acknowledgements, pings) the connected peers of one IP
+        // address may send: sustained rate and burst. Datagrams past it are dropped unread, so
+        // a flood costs the server its reading, not ENet's work for every command; an honest
+        // sender resends what was reliable. Room for a few dozen busy players behind one NAT.
+        double commandsPerAddressPerSecond = 20000, commandBurstPerAddress = 40000;
         // Seconds between socket passes when traffic is light (shorter under load). What one pass
         // relays leaves in one flush, so a peer gets what all its room sent meanwhile in one
         // datagram (as many as the MTU needs) instead of one per sender. 0: a pass per arrival.

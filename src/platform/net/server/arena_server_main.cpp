@@ -33,6 +33,9 @@ const char* kUsage =
     "                       most connections from one IP address, 1 to 4095 (default 32)\n"
     "  --handshake-rate N   connection requests one IP address may make a second, with a\n"
     "                       burst of four times that, 1 to 100000 (default 8, burst 32)\n"
+    "  --command-rate N     ENet commands (messages, acknowledgements) the connections of one\n"
+    "                       IP address may send a second, with a burst of twice that; the\n"
+    "                       rest is dropped unread, 100 to 100000000 (default 20000)\n"
     "  --pass-interval MS   milliseconds between passes over the socket when traffic is\n"
     "                       light, 0 to 1000; what a pass relays to a client leaves in one\n"
     "                       datagram; 0: a pass per arrival (default 33)\n"
@@ -117,6 +120,11 @@ int main(int argc, char** argv) {
                 return Usage("bad handshake rate \"" + value + "\" (1 to 100000)");
             options.handshakesPerSecond = static_cast<double>(n);
             options.handshakeBurst = 4.0 * static_cast<double>(n);
+        } else if (arg == "--command-rate") {
+            if (!ParseInt(value, 100, 100000000, n))
+                return Usage("bad command rate \"" + value + "\" (100 to 100000000)");
+            options.commandsPerAddressPerSecond = static_cast<double>(n);
+            options.commandBurstPerAddress = 2.0 * static_cast<double>(n);
         } else if (arg == "--pass-interval") {
             if (!ParseInt(value, 0, 1000, n))
                 return Usage("bad pass interval \"" + value + "\" (0 to 1000 ms)");
