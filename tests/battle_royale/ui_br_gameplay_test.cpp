@@ -55,15 +55,19 @@ protected:
     UIBRMinimap& Minimap(World& w) {
         return *In(w, [&] { return w.FindObjectOfType<UIBRMinimap>(); });
     }
+    // The host and alice in a battle royale whose phases last ten minutes each.
+    void StartHostAndAlice() {
+        Join("host");
+        Join("alice");
+        StartBattleRoyale(0);
+        SetPhases(*worlds[0], 600, 600, 600, 0);
+    }
 };
 
 TEST_F(UIBRGameplayTest, TheDropButtonShowsWhileRidingAndTheRankAfterDeath) {
-    Join("host");
-    Join("alice");
-    StartBattleRoyale(0);
+    StartHostAndAlice();
     World& host = *worlds[0];
     World& alice = *worlds[1];
-    SetPhases(host, 600, 600, 600, 0);
     UIBRGameplay& hud = Hud(alice);
     Step(2);
     EXPECT_FALSE(hud.uiSpawn->activeSelf()) << "no drop while waiting";
@@ -97,12 +101,9 @@ TEST_F(UIBRGameplayTest, TheDropButtonShowsWhileRidingAndTheRankAfterDeath) {
 // keep clear of its on-screen controls on the phones held either way, the minimap and the phase
 // panel of the upgrade offer, and the rank of the respawn panel that comes with a death.
 TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchControls) {
-    Join("host");
-    Join("alice");
-    StartBattleRoyale(0);
+    StartHostAndAlice();
     World& host = *worlds[0];
     World& alice = *worlds[1];
-    SetPhases(host, 600, 600, 600, 0);
     auto source = std::make_unique<QueuedInputSource>();
     source->SetMobilePlatform(true);
     In(alice, [&] { InstallInputDevices(alice, std::move(source)); });
