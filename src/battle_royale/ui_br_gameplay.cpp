@@ -5,6 +5,7 @@
 #include "battle_royale/br_character_entity_extra.h"
 #include "character/character_entity.h"
 #include "data/formats.h"
+#include "network/base_network_game_manager.h"
 #include "platform/input/input_devices.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/selectable.h"
@@ -39,12 +40,17 @@ constexpr float kSpawnBottomWide = 110, kRankBottomWide = 348, kSpawnBottomTall 
 // The phase panel sits beside the minimap; on a wide touch screen, where the minimap moves right
 // of the Chat and Scores buttons, at the top in the middle, where a battle royale has no clock.
 constexpr Vector2 kStatusBesideMinimap{260, -180}, kStatusTopMiddle{0, -10};
+// Once the match is over, on a wide screen, the rank moves left of the end table, under the Chat
+// and Scores buttons (where the minimap was, which is gone with the phase panel by then).
+constexpr Vector2 kRankBesideEndTable{16, -236};
 }  // namespace
 
 BRHudScreen BRHudScreen::Of(World& world) {
     BRHudScreen screen;
     if (UISystem* ui = UISystem::Of(world)) screen.tall = ui->screenSize().y > ui->screenSize().x;
     screen.touch = Input::isMobilePlatform();
+    BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+    screen.matchOver = manager && manager->IsMatchEnded();
     return screen;
 }
 
@@ -166,9 +172,17 @@ void UIBRGameplay::PlaceBuiltWidgets() {
     const BRHudScreen screen = BRHudScreen::Of(world());
     if (builtSpawn_)
         builtSpawn_->anchoredPosition.y = screen.tall ? kSpawnBottomTall : kSpawnBottomWide;
-    if (builtRankResult_)
-        builtRankResult_->anchoredPosition.y = screen.tall ? kRankBottomTall : kRankBottomWide;
+    if (builtRankResult_) {
+        const bool beside = screen.matchOver && !screen.tall;
+        builtRankResult_->anchorMin = builtRankResult_->anchorMax = builtRankResult_->pivot =
+            beside ? Vector2(0, 1) : Vector2(0.5f, 0);
+        builtRankResult_->anchoredPosition =
+            beside ? kRankBesideEndTable
+                   : Vector2(0, screen.tall ? kRankBottomTall : kRankBottomWide);
+    }
     if (builtStatus_) {
+        // Phases mean nothing once the match is over.
+        SetActive(&builtStatus_->gameObject(), !screen.matchOver);
         bool top = !screen.tall && screen.touch;
         builtStatus_->anchorMin = builtStatus_->anchorMax = builtStatus_->pivot =
             top ? Vector2(0.5f, 1) : Vector2(0, 1);

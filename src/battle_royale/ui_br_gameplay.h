@@ -17,6 +17,7 @@ namespace arena {
 struct BRHudScreen {
     bool tall = false;
     bool touch = false;
+    bool matchOver = false;  // the match screen's end table is up
     static BRHudScreen Of(World& world);
 };
 

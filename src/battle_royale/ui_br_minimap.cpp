@@ -182,6 +182,9 @@ void UIBRMinimap::PlaceCircle(RectTransform* marker, Vector3 center, float radiu
 void UIBRMinimap::PlaceBuiltCorner() {
     if (!builtCorner_) return;
     const BRHudScreen screen = BRHudScreen::Of(world());
+    // Gone with the match, from over the end table.
+    if (builtCorner_->gameObject().activeSelf() == screen.matchOver)
+        builtCorner_->gameObject().SetActive(!screen.matchOver);
     builtCorner_->anchoredPosition =
         !screen.tall && screen.touch ? kCornerWideTouch : kCornerAtLeft;
 }

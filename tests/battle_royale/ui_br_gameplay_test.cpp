@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "network/base_network_game_manager.h"
+
 #include <functional>
 
 #include "../ui/touch_controls.h"
@@ -125,7 +127,8 @@ TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchCon
             NamedRects controls =
                 TouchControlRects(screen->transform().Find("MobileControls")->gameObject());
             ASSERT_EQ(controls.size(), 7u);
-            ExpectClear("minimap", rectOf(minimap->gameObject()), controls);
+            if (minimap->gameObject().activeInHierarchy())
+                ExpectClear("minimap", rectOf(minimap->gameObject()), controls);
             expect(controls);
         }
     };
@@ -164,6 +167,28 @@ TEST_F(UIBRGameplayTest, TheDropButtonTheRankAndTheMinimapKeepClearOfTheTouchCon
         ASSERT_TRUE(respawn.activeInHierarchy());
         EXPECT_FALSE(rank.Overlaps(rectOf(respawn)))
             << "rank " << Describe(rank) << " over the respawn panel " << Describe(rectOf(respawn));
+    });
+
+    // The match over: the minimap and the phase panel are gone from over the end table, and on
+    // a wide screen the rank sits beside it.
+    In(host, [&] { BRRule(host)->EndMatch(); });
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            return In(alice, [] {
+                BaseNetworkGameManager* m = BaseNetworkGameManager::Singleton();
+                return m && m->IsMatchEnded();
+            });
+        },
+        30 * 10));
+    onEachPhone([&](const NamedRects&) {
+        EXPECT_FALSE(minimap->gameObject().activeInHierarchy());
+        EXPECT_FALSE(hud.transform().Find("Status")->gameObject().activeInHierarchy());
+        GameObject& table = screen->transform().Find("ScoreTable")->gameObject();
+        ASSERT_TRUE(table.activeInHierarchy());
+        if (UISystem::Of(alice)->screenSize().y > UISystem::Of(alice)->screenSize().x) return;
+        Rect rank = rectOf(*hud.uiRankResult);
+        EXPECT_FALSE(rank.Overlaps(rectOf(table)))
+            << "rank " << Describe(rank) << " over the end table " << Describe(rectOf(table));
     });
 }
 
