@@ -458,7 +458,7 @@ struct EnetServer::Impl : ServerOutput {
     // gap before them at a cost its waiting-data bound does not count (a few hundred bytes per
     // one-byte message); dropped, they are resent by an honest sender once the gap is filled.
     // Counts the datagram's commands on the way (as far as it reads them).
-    bool RunsTooFarAhead(ENetPeer& peer, size_t at, size_t& commands) const {
+    bool RunsTooFarAhead(ENetPeer& peer, size_t at, size_t& count) const {
         if (peer.state != ENET_PEER_STATE_CONNECTED) return false;
         const uint8_t* data = host->receivedData;
         size_t length = host->receivedDataLength;
@@ -468,7 +468,7 @@ struct EnetServer::Impl : ServerOutput {
             return ntohs(v);
         };
         while (at + sizeof(ENetProtocolCommandHeader) <= length) {
-            ++commands;
+            ++count;
             uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
             uint8_t channel = data[at + 1];
             size_t size = 0, lengthAt = 0;

@@ -85,9 +85,7 @@ void RoomClient::RejoinWhereTheMasterSays(const RoomRoute& route) {
     rejoin_.host = host;
     rejoin_.port = port;
     roomAddress_ = route.address;
-    rejoin_.atMaster = false;
-    rejoin_.asked = false;
-    rejoin_.nextAttempt = now_;
+    RetryRejoin(0);  // at once, there: the turn passes from the master
 }
 
 void RoomClient::GiveUpRejoin(const std::string& why) {

@@ -186,11 +186,11 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Create(const CreateRoom& m,
         if (create.name.empty()) create.name = "room-" + NewTicket().substr(0, 10);
         // The name is held (with the creator's place) until the room process reports the room.
         Admission a = Admit(op, create.name, least->id, userId, create, capacity);
-        if (a.code == 1) return a.route;
-        if (a.code == -3)
+        if (a.outcome == EntryOutcome::Admitted) return a.route;
+        if (a.outcome == EntryOutcome::ProcessGone)
             return OperationFailed{op, ErrorCode::InvalidOperation,
                                    "the room process went away: try again shortly"};
-        if (a.code != -4) return Unreachable(op);
+        if (a.outcome != EntryOutcome::NameTaken) return Unreachable(op);
         if (!m.name.empty())
             return OperationFailed{op, ErrorCode::RoomNameTaken,
                                    "a room named \"" + m.name + "\" already exists"};
@@ -207,16 +207,16 @@ std::variant<RoomRoute, OperationFailed> MasterRole::Join(const JoinRoom& m,
     if (!room->entry.isOpen)
         return OperationFailed{op, ErrorCode::RoomClosed, "room \"" + m.name + "\" is closed"};
     Admission a = Admit(op, m.name, room->process, userId, m);
-    switch (a.code) {
-        case 1:
+    switch (a.outcome) {
+        case EntryOutcome::Admitted:
             return a.route;
-        case -1:
+        case EntryOutcome::RoomFull:
             return OperationFailed{
                 op, ErrorCode::RoomFull,
                 "room \"" + m.name + "\" is full (" + std::to_string(room->capacity) + " players)"};
-        case -2:
+        case EntryOutcome::NoRoom:
             return OperationFailed{op, ErrorCode::RoomNotFound, "no room named \"" + m.name + "\""};
-        case -3:
+        case EntryOutcome::ProcessGone:
             return OperationFailed{op, ErrorCode::RoomNotFound,
                                    "room \"" + m.name + "\" is gone with its room process"};
         default:
@@ -236,8 +236,8 @@ std::variant<RoomRoute, OperationFailed> MasterRole::JoinRandom(const JoinRandom
         if (m.maxPlayers != 0 && r.entry.maxPlayers != m.maxPlayers) continue;
         if (!Matches(m.expected, r.entry.lobbyProperties)) continue;
         Admission a = Admit(op, r.entry.name, r.process, userId, JoinRoom{r.entry.name});
-        if (a.code == 1) return a.route;
-        if (a.code == 0) return Unreachable(op);
+        if (a.outcome == EntryOutcome::Admitted) return a.route;
+        if (a.outcome == EntryOutcome::NoAnswer) return Unreachable(op);
     }
     return OperationFailed{op, ErrorCode::NoMatchFound, "no open room matches"};
 }
@@ -290,16 +290,18 @@ MasterRole::Admission MasterRole::Admit(Operation op, const std::string& room,
         reply.elements.empty() || reply.elements[0].type != RedisReply::Type::Integer)
         return a;
     const int64_t code = reply.elements[0].integer;
-    if (code == 1) {
+    if (code < static_cast<int64_t>(EntryOutcome::NameTaken) ||
+        code > static_cast<int64_t>(EntryOutcome::Admitted) ||
+        code == static_cast<int64_t>(EntryOutcome::NoAnswer))
+        return a;
+    if (code == static_cast<int64_t>(EntryOutcome::Admitted)) {
         // The address is the process's own report, read back like any other value.
         if (reply.elements.size() != 2 || !reply.elements[1].IsString() ||
             reply.elements[1].text.empty() || reply.elements[1].text.size() > kMaxTemplateBytes)
             return a;
         a.route = RoomRoute{op, room, reply.elements[1].text, ticket};
-    } else if (code < -4 || code > -1) {
-        return a;
     }
-    a.code = code;
+    a.outcome = static_cast<EntryOutcome>(code);
     return a;
 }
 

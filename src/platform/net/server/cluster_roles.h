@@ -54,14 +54,11 @@ private:
     // Where the room of a player getting back in lives (a route without a ticket), or that it
     // is gone.
     std::variant<RoomRoute, OperationFailed> Locate(const RejoinRoom& m);
-    // The outcome of kEntryScript: its code (0: Redis could not be asked or answered nonsense)
-    // and, when it is 1, the route with the ticket.
+    // What kEntryScript answered and, when the entry was admitted, the route with the ticket.
     struct Admission {
-        int64_t code = 0;
+        EntryOutcome outcome = EntryOutcome::NoAnswer;
         RoomRoute route;
     };
-    // Keeps the place (a join) or holds the name (a create: capacity above 0) and writes the
-    // ticket, in one round trip.
     Admission Admit(Operation op, const std::string& room, const std::string& processId,
                     const std::string& userId, const Message& request, int64_t capacity = 0);
     OperationFailed Unreachable(Operation op) const;

@@ -88,9 +88,18 @@ std::vector<RedisCommand> HeartbeatCommands(const DirectoryKeys& keys, const Pro
 // capacity and how long (ms) its name is held for the process to report it. A join takes a place
 // in the room, a create holds the name with the creator's place; either writes the ticket and
 // counts the entry in the process's load at once, so that creates in a burst spread out.
-// Returns {1, the process's address}, or {-1} the room is full, {-2} it is not (or no longer)
-// in the directory, {-3} its process is gone, {-4} the name is taken.
+// Returns {1, the process's address}, or one of the refusals of EntryOutcome.
 extern const char* const kEntryScript;
+// What kEntryScript answered (its first element); NoAnswer: Redis could not be asked or answered
+// something else.
+enum class EntryOutcome : int64_t {
+    NoAnswer = 0,
+    Admitted = 1,
+    RoomFull = -1,
+    NoRoom = -2,  // not (or no longer) in the directory
+    ProcessGone = -3,
+    NameTaken = -4,
+};
 
 // Reads of the master.
 struct DirectorySnapshot {
